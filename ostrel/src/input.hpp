@@ -1,0 +1,37 @@
+#pragma once
+// Named input actions bound to keyboard keys by their SDL key names.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ostrel::input {
+
+struct InputAction {
+    std::vector<std::string> binds;  // SDL key names, unique, in the order added
+    bool held = false;
+    bool held_before = false;
+
+    void add_bind(std::string key);
+};
+
+class Input {
+public:
+    void add_action(std::string name);
+    void add_bind(std::string action, std::string key);
+
+    // Samples SDL's keyboard state into every action. Called once per think step by the loop.
+    void update();
+    // The same, from a given keyboard array indexed by scancode (the test seam).
+    void update(std::span<const std::uint8_t> keyboard);
+
+    [[nodiscard]] bool held(std::string_view action) const;
+    [[nodiscard]] bool pressed(std::string_view action) const;
+
+    std::unordered_map<std::string, InputAction> actions;
+};
+
+}  // namespace ostrel::input

@@ -1,0 +1,83 @@
+#pragma once
+// The drawing state every draw call receives. Game code draws through two operations:
+// `draw_sprite` queues one textured quad, `draw_background_color` one flat-colour quad over the
+// whole visible game area. Both write a 64-byte record into the region the sink hands out;
+// `flush_buffers` turns the queued records into one instanced draw.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ostrel/src/renderer/mat3.hpp"
+
+namespace ostrel::renderer {
+
+struct SpriteDrawInfo {
+    Mat3 transform{1.0f};                          // quad space to clip space
+    std::array<float, 2> transform_offset{-0.5f, -0.5f};  // added to the quad corner first
+    std::array<float, 4> tex_coords{};             // sheet rectangle x, y, w, h (normalised)
+    std::array<float, 3> color{1.0f, 1.0f, 1.0f};  // linear-light multipliers
+    float alpha = 1.0f;
+};
+
+// The per-instance vertex record, exactly as the vertex shader reads it.
+struct SpriteInstance {
+    std::array<float, 2> transform_col1;
+    std::array<float, 2> transform_col2;
+    std::array<float, 2> transform_col3;
+    std::array<float, 2> transform_offset;
+    std::array<float, 4> tex_coords;
+    std::array<float, 3> color;
+    float alpha;
+};
+static_assert(sizeof(SpriteInstance) == 64);
+
+// Where queued records go. The GL renderer hands out mapped buffer memory and draws on submit;
+// tests and benchmarks use `RecordingSink`.
+class InstanceSink {
+public:
+    virtual ~InstanceSink() = default;
+    // Room for `RendererState::max_instances` records, valid until the next `submit`.
+    // May wait until the GPU no longer reads that memory.
+    virtual SpriteInstance* begin_batch() = 0;
+    // Draw the first `count` records of the region with the textured (true) or solid pipeline.
+    virtual void submit(std::uint32_t count, bool textured) = 0;
+};
+
+class RendererState {
+public:
+    static constexpr std::uint32_t max_instances = 65535;
+
+    explicit RendererState(InstanceSink& sink) : sink_(&sink) {}
+
+    void draw_sprite(const SpriteDrawInfo& sprite);
+    void draw_background_color(const std::array<float, 4>& color);
+    void flush_buffers();
+
+    Mat3 base_transform{1.0f};  // the frame's view transform
+    std::uint32_t instance_count = 0;
+    bool textured = true;
+
+private:
+    InstanceSink* sink_;
+    SpriteInstance* records_ = nullptr;  // the current batch region, null until written
+};
+
+// Keeps every submitted batch, for tests and benchmarks.
+class RecordingSink final : public InstanceSink {
+public:
+    struct Batch {
+        bool textured;
+        std::vector<SpriteInstance> records;
+    };
+
+    SpriteInstance* begin_batch() override;
+    void submit(std::uint32_t count, bool textured) override;
+
+    std::vector<Batch> batches;
+
+private:
+    std::vector<SpriteInstance> region_ = std::vector<SpriteInstance>(RendererState::max_instances);
+};
+
+}  // namespace ostrel::renderer

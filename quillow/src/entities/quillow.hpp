@@ -1,0 +1,41 @@
+#pragma once
+// The game's central figure: a disc-shaped head with a ring of rippling petals. It is an entity
+// thinker, and flowers also hold one as a plain value for their blossom and call `draw_head`.
+
+#include <array>
+#include <cstdint>
+
+#include "ostrel/src/entity.hpp"
+#include "ostrel/src/renderer/batch.hpp"
+
+namespace quillow::entities::quillow {
+
+class Quillow final : public ostrel::entity::EntityThinker {
+public:
+    // Moves the entity by `velocity`, turns by `spin` and advances the ripple.
+    void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
+               ostrel::gameloop::LoopContext& context) override;
+    // Draws the figure at the entity's position in `transform`.
+    void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
+              ostrel::renderer::Mat3& transform) override;
+    // Follows HeadShape, HeadCenterColor, HeadPetalColor and HeadResetSpin.
+    void handle_message(const ostrel::entity::Message& message, ostrel::entity::Entity& entity,
+                        ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
+
+    // Draws the figure centred on the origin of `m`: petals first, then the head over them.
+    void draw_head(ostrel::renderer::RendererState& state, const ostrel::renderer::Mat3& m) const;
+
+    std::array<double, 2> velocity{0.0, 0.0};  // added to the position every tick
+    std::array<float, 2> scale{1.0f, 1.0f};     // head size in game units; petals scale with it
+    float rotation = 0.0f;
+    float spin = 0.0f;                          // added to rotation every tick
+    std::array<float, 3> center_color{1.0f, 1.0f, 1.0f};
+    std::array<float, 3> petal_color{1.0f, 1.0f, 1.0f};
+    float wave = 0.0f;                          // ripple amplitude and phase step per tick
+    float sheet_y = 0.0f;                       // top edge of the sheet row with head and petal
+    float phase = 0.0f;
+    std::int16_t petal_count = 0;
+    std::int16_t wave_count = 0;
+};
+
+}  // namespace quillow::entities::quillow
