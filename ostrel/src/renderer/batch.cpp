@@ -1,0 +1,76 @@
+#include "ostrel/src/renderer/batch.hpp"
+
+#include <algorithm>
+
+namespace ostrel::renderer {
+
+namespace {
+
+// Maps the unit quad onto the whole clip square; the scissor keeps it inside the letterbox.
+constexpr SpriteInstance background_record(const std::array<float, 4>& color) {
+    return SpriteInstance{
+        .transform_col1 = {2.0f, 0.0f},
+        .transform_col2 = {0.0f, 2.0f},
+        .transform_col3 = {-1.0f, -1.0f},
+        .transform_offset = {0.0f, 0.0f},
+        .tex_coords = {0.0f, 0.0f, 0.0f, 0.0f},
+        .color = {color[0], color[1], color[2]},
+        .alpha = color[3],
+    };
+}
+
+}  // namespace
+
+void RendererState::draw_sprite(const SpriteDrawInfo& sprite) {
+    if (!textured || instance_count >= max_instances) {
+        flush_buffers();
+    }
+    if (records_ == nullptr) {
+        records_ = sink_->begin_batch();
+    }
+    const Mat3& m = sprite.transform;
+    records_[instance_count] = SpriteInstance{
+        .transform_col1 = {m[0][0], m[0][1]},
+        .transform_col2 = {m[1][0], m[1][1]},
+        .transform_col3 = {m[2][0], m[2][1]},
+        .transform_offset = sprite.transform_offset,
+        .tex_coords = sprite.tex_coords,
+        .color = sprite.color,
+        .alpha = sprite.alpha,
+    };
+    instance_count += 1;
+    textured = true;
+}
+
+void RendererState::draw_background_color(const std::array<float, 4>& color) {
+    if (textured || instance_count >= max_instances) {
+        flush_buffers();
+    }
+    if (records_ == nullptr) {
+        records_ = sink_->begin_batch();
+    }
+    records_[instance_count] = background_record(color);
+    instance_count += 1;
+    textured = false;
+}
+
+void RendererState::flush_buffers() {
+    if (instance_count == 0) {
+        return;
+    }
+    sink_->submit(instance_count, textured);
+    // The region belongs to the GPU until the sink hands it out again.
+    records_ = nullptr;
+    instance_count = 0;
+}
+
+SpriteInstance* RecordingSink::begin_batch() {
+    return region_.data();
+}
+
+void RecordingSink::submit(std::uint32_t count, bool textured) {
+    const auto used = std::min<std::size_t>(count, region_.size());
+    batches.push_back(Batch{textured, std::vector<SpriteInstance>(region_.begin(), region_.begin() + static_cast<std::ptrdiff_t>(used))});
+}
+
+}  // namespace ostrel::renderer
