@@ -1,0 +1,11 @@
+#pragma once
+
+#include <memory>
+
+#include "ostrel/src/scene.hpp"
+
+namespace quillow::scenes::growing {
+
+std::unique_ptr<ostrel::scene::Scene> make_scene();
+
+}  // namespace quillow::scenes::growing

@@ -1,0 +1,8 @@
+#include "quillow/src/scenes/petalflight.hpp"
+
+namespace quillow::scenes::petalflight {
+
+// Placeholder until the scene is built.
+std::unique_ptr<ostrel::scene::Scene> make_scene() { return std::make_unique<ostrel::scene::Scene>(); }
+
+}  // namespace quillow::scenes::petalflight
