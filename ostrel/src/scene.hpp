@@ -61,9 +61,13 @@ public:
     [[nodiscard]] std::size_t queued_message_count() const;
 
 private:
+    using ThinkerList = std::vector<std::unique_ptr<SceneThinker>>;
+    // Delivers the queue; `held_thinkers` is the thinker list when the caller already holds it.
+    void deliver_messages(gameloop::LoopContext& context, ThinkerList* held_thinkers);
+
     Guarded<std::vector<std::shared_ptr<entity::Entity>>> entities_;
     Guarded<std::vector<std::shared_ptr<entity::Entity>>> new_entities_;
-    Guarded<std::vector<std::unique_ptr<SceneThinker>>> thinkers_;
+    Guarded<ThinkerList> thinkers_;
     Guarded<std::vector<Message>> messages_;
 };
 

@@ -1,0 +1,70 @@
+#include "ostrel/src/input.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace ostrel::input {
+
+namespace {
+
+// Whether the key SDL knows by `name` is down in `keyboard`. Unknown or malformed names match nothing.
+bool key_down(const std::string& name, std::span<const std::uint8_t> keyboard)
+{
+    // SDL reads a C string, so a name with a NUL inside would be cut and could match the wrong key.
+    if (name.find('\0') != std::string::npos) return false;
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+    if (scancode == SDL_SCANCODE_UNKNOWN) return false;
+    const auto index = static_cast<std::size_t>(scancode);
+    return index < keyboard.size() && keyboard[index] != 0;
+}
+
+}  // namespace
+
+void InputAction::add_bind(std::string key)
+{
+    if (std::ranges::find(binds, key) == binds.end()) binds.push_back(std::move(key));
+}
+
+void Input::add_action(std::string name)
+{
+    actions.insert_or_assign(std::move(name), InputAction{});
+}
+
+void Input::add_bind(std::string action, std::string key)
+{
+    actions[std::move(action)].add_bind(std::move(key));
+}
+
+void Input::update()
+{
+    int length = 0;
+    const Uint8* state = SDL_GetKeyboardState(&length);
+    if (state == nullptr || length < 0) length = 0;
+    update(std::span<const std::uint8_t>(state, static_cast<std::size_t>(length)));
+}
+
+void Input::update(std::span<const std::uint8_t> keyboard)
+{
+    for (auto& [name, action] : actions) {
+        const bool down = std::ranges::any_of(action.binds, [&](const std::string& key) { return key_down(key, keyboard); });
+        action.held_before = action.held;
+        action.held = down;
+    }
+}
+
+bool Input::held(std::string_view action) const
+{
+    const auto found = actions.find(std::string(action));
+    return found != actions.end() && found->second.held;
+}
+
+bool Input::pressed(std::string_view action) const
+{
+    const auto found = actions.find(std::string(action));
+    return found != actions.end() && found->second.held && !found->second.held_before;
+}
+
+}  // namespace ostrel::input
