@@ -1,0 +1,108 @@
+#include "quillow/src/entities/quillow.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "quillow/src/messages.hpp"
+
+namespace quillow::entities::quillow {
+
+namespace {
+
+using ostrel::renderer::Mat3;
+using ostrel::renderer::Vec2;
+
+// Petal and head images sit side by side in one sheet row that starts at `sheet_y`.
+constexpr float head_tex_x = 0.0f;
+constexpr float head_tex_w = 0.2f;
+constexpr float petal_tex_x = 0.2f;
+constexpr float petal_tex_w = 0.1f;
+constexpr float row_height = 0.2f;
+
+// Truncates toward zero into 16 bits. Messages carry doubles; a value outside the 16-bit range
+// saturates and a NaN counts as zero, instead of an undefined conversion.
+std::int16_t truncate_to_i16(double value)
+{
+    if (std::isnan(value)) return 0;
+    constexpr double low = std::numeric_limits<std::int16_t>::min();
+    constexpr double high = std::numeric_limits<std::int16_t>::max();
+    if (value <= low) return std::numeric_limits<std::int16_t>::min();
+    if (value >= high) return std::numeric_limits<std::int16_t>::max();
+    return static_cast<std::int16_t>(value);
+}
+
+}  // namespace
+
+void Quillow::think(ostrel::entity::Entity& entity, ostrel::scene::Scene& /*scene*/,
+                    ostrel::gameloop::LoopContext& /*context*/)
+{
+    rotation += spin;
+    phase += wave;
+    entity.x += velocity[0];
+    entity.y += velocity[1];
+}
+
+void Quillow::draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
+                   ostrel::renderer::Mat3& transform)
+{
+    draw_head(state, ostrel::renderer::translate(
+                         transform, Vec2(static_cast<float>(entity.x), static_cast<float>(entity.y))));
+}
+
+void Quillow::handle_message(const ostrel::entity::Message& envelope, ostrel::entity::Entity& /*entity*/,
+                             ostrel::scene::Scene& /*scene*/, ostrel::gameloop::LoopContext& /*context*/)
+{
+    using messages::Kind;
+    const messages::Message message = messages::read(envelope);
+    const auto& a = message.args;
+    switch (message.kind) {
+    case Kind::HeadShape:
+        petal_count = truncate_to_i16(a[0]);
+        wave = static_cast<float>(a[1]);
+        wave_count = truncate_to_i16(a[2]);
+        spin = static_cast<float>(a[3]);
+        break;
+    case Kind::HeadCenterColor:
+        center_color = {static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2])};
+        break;
+    case Kind::HeadPetalColor:
+        petal_color = {static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2])};
+        break;
+    case Kind::HeadResetSpin:
+        rotation = 0.0f;
+        spin = 0.0f;
+        break;
+    default:
+        break;
+    }
+}
+
+void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) const
+{
+    using ostrel::renderer::rotate;
+    using ostrel::renderer::scale;
+    const Mat3 head = scale(rotate(m, rotation), Vec2(this->scale[0], this->scale[1]));
+
+    // Petal i points at 2πi / petal_count; the ripple slides each petal along its own axis.
+    for (int i = 0; i < petal_count; ++i) {
+        const float angle = static_cast<float>(i) / (static_cast<float>(petal_count) * 0.5f) * 3.1415927f;
+        const float offset_y = std::sin(static_cast<float>(wave_count) * angle - phase) * wave - 0.87f;
+        state.draw_sprite({
+            .transform = scale(rotate(head, angle), Vec2(0.6f, 1.2f)),
+            .transform_offset = {-0.5f, offset_y},
+            .tex_coords = {petal_tex_x, sheet_y, petal_tex_w, row_height},
+            .color = petal_color,
+            .alpha = 1.0f,
+        });
+    }
+    // The head goes last so that it covers the inner ends of the petals.
+    state.draw_sprite({
+        .transform = head,
+        .transform_offset = {-0.5f, -0.5f},
+        .tex_coords = {head_tex_x, sheet_y, head_tex_w, row_height},
+        .color = center_color,
+        .alpha = 1.0f,
+    });
+}
+
+}  // namespace quillow::entities::quillow

@@ -1,0 +1,155 @@
+#include "quillow/src/scenes/focus.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ostrel/src/gameloop.hpp"
+#include "ostrel/src/renderer/batch.hpp"
+#include "quillow/src/audio.hpp"
+#include "quillow/src/entities/quillow.hpp"
+#include "quillow/src/messages.hpp"
+#include "quillow/src/scenes/fadethinker.hpp"
+
+namespace quillow::scenes::focus {
+
+namespace {
+
+using messages::Message;
+using ostrel::renderer::Vec2;
+
+// Fifteen seconds in the finished step end the scene.
+constexpr std::uint64_t linger_to_end = 900;
+// A restart keeps at most this much of the finished-step count.
+constexpr std::uint64_t linger_after_restart = 100;
+// Stepped properties change every two seconds.
+constexpr std::uint64_t ticks_per_notch = 120;
+
+void add_head(ostrel::scene::Scene& scene)
+{
+    entities::quillow::Quillow head;
+    head.velocity = {0.0, 0.0};
+    head.scale = {200.0f, 200.0f};
+    head.rotation = 0.0f;
+    head.spin = 0.0f;
+    head.center_color = {0.15f, 0.1f, 0.1f};
+    head.petal_color = {0.25f, 0.2f, 0.2f};
+    head.wave = 0.0f;
+    head.sheet_y = 0.0f;
+    head.phase = 0.0f;
+    head.petal_count = 0;
+    head.wave_count = 0;
+    ostrel::entity::Entity entity;
+    entity.add_thinker(std::make_unique<entities::quillow::Quillow>(head));
+    scene.add_entity(std::move(entity));
+}
+
+// A hint image fixed to the screen, centred on `place`.
+void draw_hint(ostrel::renderer::RendererState& state, Vec2 place, float tex_y, float a)
+{
+    state.draw_sprite({
+        .transform = ostrel::renderer::scale(ostrel::renderer::translate(state.base_transform, place),
+                                             Vec2(600.0f, 150.0f)),
+        .transform_offset = {-0.5f, -0.5f},
+        .tex_coords = {0.3f, tex_y, 0.4f, 0.1f},
+        .color = {1.0f, 1.0f, 1.0f},
+        .alpha = std::clamp(a, 0.0f, 1.0f) * 0.8f,
+    });
+}
+
+}  // namespace
+
+void FocusThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context)
+{
+    if (frames == 0) {
+        add_head(scene);
+        audio::AUDIO().play_music("data/Bokeh.ogg");
+    }
+    frames += 1;
+    step_ticks += 1;
+    const bool pressed = context.input.pressed("interact") && !finished;
+
+    // A swing that starts at 0, peaks at 1 and comes back.
+    const double t = static_cast<double>(step_ticks);
+    const auto swing = [t](double f) { return (std::cos(t * f + std::numbers::pi) + 1.0) / 2.0; };
+    const std::uint64_t notch = step_ticks / ticks_per_notch;
+    switch (step) {
+    case 0: petals = static_cast<double>(notch % 11 + 5); break;
+    case 1: wave = swing(0.015) * 0.06; break;
+    case 2: {
+        // Runs through 1 .. petals - 1, then 0.
+        const auto count = static_cast<std::int64_t>(petals);
+        waves = count > 0 ? static_cast<double>((static_cast<std::int64_t>(notch) + 1) % count) : 0.0;
+        break;
+    }
+    case 3: center[0] = swing(0.02); break;
+    case 4: center[1] = swing(0.02); break;
+    case 5: center[2] = swing(0.02); break;
+    case 6: petal[0] = swing(0.02); break;
+    case 7: petal[1] = swing(0.02); break;
+    case 8: petal[2] = swing(0.02); break;
+    case 9: spin = swing(0.02) * 0.01; break;
+    default: break;
+    }
+
+    if (step < finished_step) {
+        if (linger > 0) linger -= 1;
+        if (pressed) {
+            step += 1;
+            step_ticks = 0;
+            audio::AUDIO().play_sound(audio::Slot::sound_select);
+        }
+    } else {
+        if (pressed) {
+            // Start over, silently; a quick redesign resumes the finished count where it stood.
+            step = 0;
+            step_ticks = 0;
+            linger = std::min(linger, linger_after_restart);
+            petals = 5.0;
+            wave = 0.0;
+            waves = 1.0;
+            spin = 0.0;
+            center = {0.1, 0.1, 0.1};
+            petal = {0.2, 0.2, 0.2};
+            scene.broadcast_message(Message::head_reset_spin());
+        }
+        linger += 1;
+    }
+
+    if (linger >= linger_to_end) {
+        scene.broadcast_message(Message::end_scene());
+        finished = true;
+    }
+
+    scene.broadcast_message(Message::head_shape(petals, wave, waves, spin));
+    scene.broadcast_message(Message::head_center_color(center[0], center[1], center[2]));
+    scene.broadcast_message(Message::head_petal_color(petal[0], petal[1], petal[2]));
+}
+
+void FocusThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::RendererState& state,
+                        ostrel::renderer::Mat3& transform)
+{
+    state.draw_background_color({0.9f, 0.7f, 0.8f, 1.0f});
+    transform = ostrel::renderer::scale(ostrel::renderer::translate(transform, Vec2(640.0f, 360.0f)),
+                                        Vec2(1.0f / zoom, 1.0f / zoom));
+
+    if (linger > 0) {
+        // The finished-state hints fade in over 100 ticks and out again as linger runs down.
+        const float a = static_cast<float>(linger) * 0.01f;
+        draw_hint(state, Vec2(640.0f, 100.0f), 0.25f, a);
+        draw_hint(state, Vec2(640.0f, 620.0f), 0.35f, a);
+    } else {
+        // The starting hint stays for 500 ticks and fades out over the next 100.
+        draw_hint(state, Vec2(640.0f, 620.0f), 0.15f, 6.0f - static_cast<float>(frames) * 0.01f);
+    }
+}
+
+std::unique_ptr<ostrel::scene::Scene> make_scene()
+{
+    auto scene = std::make_unique<ostrel::scene::Scene>();
+    scene->add_thinker(std::make_unique<FocusThinker>());
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(2, true));
+    return scene;
+}
+
+}  // namespace quillow::scenes::focus
