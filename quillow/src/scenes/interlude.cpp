@@ -1,11 +1,41 @@
 #include "quillow/src/scenes/interlude.hpp"
 
+#include "ostrel/src/renderer/batch.hpp"
+#include "quillow/src/messages.hpp"
+#include "quillow/src/scenes/fadethinker.hpp"
+
 namespace quillow::scenes::interlude {
 
-// Placeholder until the scene is built.
-std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t, float, float)
+using ostrel::renderer::Vec2;
+
+void InterludeThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext&)
 {
-    return std::make_unique<ostrel::scene::Scene>();
+    ++frames;
+    // Four seconds of picture.
+    if (frames >= 240) scene.broadcast_message(messages::Message::end_scene());
+}
+
+void InterludeThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
+                            ostrel::renderer::Mat3& transform)
+{
+    state.draw_background_color({0.9f, 0.9f, 0.9f, 1.0f});
+    transform = ostrel::renderer::translate(transform, Vec2(640.0f, 360.0f));
+    transform = ostrel::renderer::scale(transform, Vec2(size, size));
+    ostrel::renderer::SpriteDrawInfo picture;
+    picture.transform = transform;
+    picture.transform_offset = {-0.5f, -0.5f};
+    picture.tex_coords = region;
+    picture.color = {1.0f, 1.0f, 1.0f};
+    picture.alpha = 1.0f;
+    state.draw_sprite(picture);
+}
+
+std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, float sprite_x, float sprite_width)
+{
+    auto scene = std::make_unique<ostrel::scene::Scene>();
+    scene->add_thinker(std::make_unique<InterludeThinker>(std::array{sprite_x, 0.9375f, sprite_width, 0.0625f}, 100.0f));
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(next_scene, false));
+    return scene;
 }
 
 }  // namespace quillow::scenes::interlude

@@ -1,11 +1,27 @@
 #pragma once
+// The interludes: one small picture from the sheet in the middle of a light grey screen for four
+// seconds, then the scene ends by itself. Input is ignored and the music plays on.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "ostrel/src/scene.hpp"
 
 namespace quillow::scenes::interlude {
+
+class InterludeThinker final : public ostrel::scene::SceneThinker {
+public:
+    InterludeThinker(std::array<float, 4> region, float size) : region(region), size(size) {}
+
+    void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
+    void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
+              ostrel::renderer::Mat3& transform) override;
+
+    std::uint64_t frames = 0;
+    std::array<float, 4> region;  // the picture on the sheet: x, y, width, height
+    float size;                   // drawn side in world units
+};
 
 // A short scene that shows one picture from the sheet, then hands over to `next_scene`.
 std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, float sprite_x, float sprite_width);

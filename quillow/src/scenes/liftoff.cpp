@@ -1,8 +1,136 @@
 #include "quillow/src/scenes/liftoff.hpp"
 
+#include <algorithm>
+#include <numbers>
+
+#include "ostrel/src/gameloop.hpp"
+#include "ostrel/src/renderer/batch.hpp"
+#include "quillow/src/audio.hpp"
+#include "quillow/src/entities/flower.hpp"
+#include "quillow/src/entities/sky.hpp"
+#include "quillow/src/messages.hpp"
+#include "quillow/src/random.hpp"
+#include "quillow/src/scenes/fadethinker.hpp"
+
 namespace quillow::scenes::liftoff {
 
-// Placeholder until the scene is built.
-std::unique_ptr<ostrel::scene::Scene> make_scene() { return std::make_unique<ostrel::scene::Scene>(); }
+using ostrel::renderer::Mat3;
+using ostrel::renderer::Vec2;
+
+namespace {
+
+constexpr int star_count = 800;
+
+void add_stars(ostrel::scene::Scene& scene)
+{
+    auto& rng = random::rng();
+    for (int i = 0; i < star_count; ++i) {
+        auto star = std::make_unique<entities::sky::StarThinker>();
+        const float s = rng.f32(10.0f, 80.0f);
+        star->phase = rng.f32(0.0f, 2.0f * std::numbers::pi_v<float>);
+        star->phase_speed = rng.f32(0.001f, 0.01f);
+        star->brightness = 0.0f;
+        star->size = {s, s};
+        ostrel::entity::Entity entity;
+        entity.x = rng.f64(-2000.0, 2000.0);
+        // Between 2000 and 8000 above the flower, denser toward the top.
+        const double e = rng.f64(0.0, 1.0);
+        entity.y = e * e * 6000.0 - 8000.0;
+        entity.add_thinker(std::move(star));
+        scene.add_entity(std::move(entity));
+    }
+}
+
+void add_flower(ostrel::scene::Scene& scene)
+{
+    auto flower = std::make_unique<entities::flower::LiftoffFlowerThinker>();
+    auto& head = flower->head;
+    head.velocity = {0.0, 0.0};
+    head.scale = {3.0f, 3.0f};
+    head.rotation = 0.0f;
+    head.spin = 0.0f;
+    head.center_color = {0.0f, 0.0f, 0.0f};
+    head.petal_color = {1.0f, 1.0f, 1.0f};
+    head.wave = 0.0f;
+    head.sheet_y = 0.2f;
+    head.phase = 0.0f;
+    head.petal_count = 8;
+    head.wave_count = 0;
+    flower->charge_phase = 0.0;
+    flower->charge_speed = 0.0;
+    flower->stem_size = {120.0f, 0.0f};
+    flower->stem_length = 600.0f;
+    flower->bloom = 1.0f;
+    flower->stem_color = {1.0f, 1.0f, 1.0f};
+    flower->lift = 0.0f;
+    flower->lift_velocity = 0.0f;
+    flower->launched = false;
+    ostrel::entity::Entity entity;
+    entity.x = 0.0;
+    entity.y = 600.0;
+    entity.add_thinker(std::move(flower));
+    scene.add_entity(std::move(entity));
+}
+
+void draw_scenery(ostrel::renderer::RendererState& state, const Mat3& m, const std::array<float, 4>& region)
+{
+    ostrel::renderer::SpriteDrawInfo sprite;
+    sprite.transform = m;
+    sprite.transform_offset = {-0.5f, -0.5f};
+    sprite.tex_coords = region;
+    sprite.color = {1.0f, 1.0f, 1.0f};
+    sprite.alpha = 1.0f;
+    state.draw_sprite(sprite);
+}
+
+}  // namespace
+
+void LiftoffThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context)
+{
+    // A released key leaks a tenth of what a held one adds, so a tapped key never fills it.
+    charge += context.input.held("interact") ? 0.001 : -0.0001;
+    charge = std::clamp(charge, 0.0, 1.0);
+    scene.broadcast_message(messages::Message::liftoff_charge(charge));
+    if (charge >= 1.0 && !launched) {
+        scene.broadcast_message(messages::Message::liftoff());
+        launched = true;
+        audio::AUDIO().play_sound(audio::Slot::sound_liftoff);
+    }
+    if (launched) {
+        camera_y += climb_speed;
+        climb_speed -= 0.16f;
+    }
+    if (camera_y <= -100.0f) zoom += 0.01f;
+    if (camera_y <= -2000.0f) dusk = std::min(dusk + 0.01f, 1.0f);
+    if (camera_y <= -4000.0f) scene.broadcast_message(messages::Message::end_scene());
+}
+
+void LiftoffThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
+                          ostrel::renderer::Mat3& transform)
+{
+    state.draw_background_color({1.0f - dusk, 0.5f - 0.5f * dusk, 0.29f, 1.0f});
+    transform = ostrel::renderer::translate(transform, Vec2(640.0f, 360.0f));
+    transform = ostrel::renderer::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
+    transform = ostrel::renderer::translate(transform, Vec2(0.0f, -camera_y));
+
+    // Scenery in units of 1024 world units: the backdrop behind the flower, two clouds higher up.
+    const Mat3 g = ostrel::renderer::translate(ostrel::renderer::scale(transform, Vec2(1024.0f, 1024.0f)),
+                                               Vec2(-0.015f, -0.14f));
+    const std::array cloud{0.625f, 0.8125f, 0.124f, 0.124f};
+    const Mat3 first_cloud = ostrel::renderer::translate(g, Vec2(0.5f, -1.1f));
+    draw_scenery(state, g, {0.75f, 0.75f, 0.25f, 0.25f});
+    draw_scenery(state, first_cloud, cloud);
+    draw_scenery(state, ostrel::renderer::translate(first_cloud, Vec2(-1.3f, -0.6f)), cloud);
+}
+
+std::unique_ptr<ostrel::scene::Scene> make_scene()
+{
+    auto scene = std::make_unique<ostrel::scene::Scene>();
+    scene->add_thinker(std::make_unique<LiftoffThinker>());
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(7, true));
+    add_stars(*scene);
+    add_flower(*scene);
+    return scene;
+}
 
 }  // namespace quillow::scenes::liftoff

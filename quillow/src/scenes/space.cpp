@@ -1,8 +1,192 @@
 #include "quillow/src/scenes/space.hpp"
 
+#include <numbers>
+
+#include "ostrel/src/renderer/batch.hpp"
+#include "quillow/src/audio.hpp"
+#include "quillow/src/entities/cards.hpp"
+#include "quillow/src/entities/quillow.hpp"
+#include "quillow/src/entities/sky.hpp"
+#include "quillow/src/random.hpp"
+#include "quillow/src/scenes/fadethinker.hpp"
+
 namespace quillow::scenes::space {
 
-// Placeholder until the scene is built.
-std::unique_ptr<ostrel::scene::Scene> make_scene() { return std::make_unique<ostrel::scene::Scene>(); }
+using entities::quillow::Quillow;
+using entities::sky::OrbiterThinker;
+using ostrel::entity::Entity;
+using ostrel::renderer::Vec2;
+
+namespace {
+
+constexpr float two_pi_f = 2.0f * std::numbers::pi_v<float>;
+constexpr double two_pi = 2.0 * std::numbers::pi;
+constexpr int cloud_count = 1000;
+constexpr int star_count = 2000;
+constexpr int planet_count = 10;
+constexpr int moon_planet = 2;
+
+std::unique_ptr<OrbiterThinker> make_orbiter(double angle, double radius, double orbit_speed)
+{
+    auto orbiter = std::make_unique<OrbiterThinker>();
+    orbiter->angle = angle;
+    orbiter->radius = radius;
+    orbiter->orbit_speed = orbit_speed;
+    return orbiter;
+}
+
+// Small dark heads drifting around the centre at every distance.
+void add_cloud(ostrel::scene::Scene& scene)
+{
+    auto& rng = random::rng();
+    for (int i = 0; i < cloud_count; ++i) {
+        auto head = std::make_unique<Quillow>();
+        const float m = rng.f32(0.5f, 1.5f);
+        const double radius = rng.f64(10.0, 3500.0);
+        const double angle = rng.f64(0.0, two_pi);
+        head->center_color = {0.005f * m, 0.005f * m, 0.04f * m};
+        head->petal_color = head->center_color;
+        const float s = rng.f32(1.5f, 15.0f);
+        head->scale = {s * s, s * s};
+        head->spin = rng.f32(0.0f, 0.01f);
+        head->rotation = rng.f32(0.0f, two_pi_f);
+        head->petal_count = static_cast<std::int16_t>(8 + (rng.bits() >> 31));
+        head->wave_count = 0;
+        head->wave = 0.0f;
+        head->sheet_y = 0.0f;
+        head->phase = 0.0f;
+        head->velocity = {0.0, 0.0};
+        const double orbit_speed = rng.f64(0.1, 0.7);
+        Entity entity;
+        entity.add_thinker(std::move(head));
+        entity.add_thinker(make_orbiter(angle, radius, orbit_speed));
+        scene.add_entity(std::move(entity));
+    }
+}
+
+// Stars grow slightly with their distance from the centre.
+void add_stars(ostrel::scene::Scene& scene)
+{
+    auto& rng = random::rng();
+    for (int i = 0; i < star_count; ++i) {
+        const double r = rng.f64(200.0, 3600.0);
+        const double angle = rng.f64(0.0, two_pi);
+        const double orbit_speed = rng.f64(0.0, 1.0);
+        auto star = std::make_unique<entities::sky::StarThinker>();
+        const float s = rng.f32(10.0f, 80.0f) * (static_cast<float>(r) * 0.00005f + 0.2f);
+        star->size = {s, s};
+        star->phase = rng.f32(0.0f, two_pi_f);
+        star->phase_speed = rng.f32(0.001f, 0.01f);
+        star->brightness = 0.0f;
+        Entity entity;
+        entity.add_thinker(make_orbiter(angle, r, orbit_speed));
+        entity.add_thinker(std::move(star));
+        scene.add_entity(std::move(entity));
+    }
+}
+
+void add_central_head(ostrel::scene::Scene& scene)
+{
+    auto head = std::make_unique<Quillow>();
+    head->velocity = {0.0, 0.0};
+    head->scale = {300.0f, 300.0f};
+    head->rotation = 0.0f;
+    head->spin = 0.0005f;
+    head->center_color = {1.0f, 1.0f, 1.0f};
+    head->petal_color = {1.0f, 0.7f, 0.0f};
+    head->wave = 0.04f;
+    head->sheet_y = 0.8f;
+    head->phase = 0.0f;
+    head->petal_count = 16;
+    head->wave_count = 8;
+    Entity entity;
+    entity.add_thinker(std::move(head));
+    scene.add_entity(std::move(entity));
+}
+
+// A small white head circling its planet at 12 local units in a frame scaled by 10.
+std::unique_ptr<entities::sky::EarthThinker> make_moon()
+{
+    auto& rng = random::rng();
+    auto group = std::make_unique<entities::sky::EarthThinker>();
+    group->frame_scale = 10.0f;
+    group->inner.add_thinker(make_orbiter(rng.f64(0.0, two_pi), 12.0, 0.05));
+    auto moon = std::make_unique<Quillow>();
+    moon->velocity = {0.0, 0.0};
+    moon->scale = {3.0f, 3.0f};
+    moon->rotation = 0.0f;
+    moon->spin = 0.002f;
+    moon->center_color = {1.0f, 1.0f, 1.0f};
+    moon->petal_color = {1.0f, 1.0f, 1.0f};
+    moon->wave = 0.0f;
+    moon->sheet_y = 0.2f;
+    moon->phase = 0.0f;
+    moon->petal_count = 8;
+    moon->wave_count = 0;
+    group->inner.add_thinker(std::move(moon));
+    return group;
+}
+
+// Planets on widening orbits, 150 to 200 apart, starting 400 from the centre.
+void add_planets(ostrel::scene::Scene& scene)
+{
+    auto& rng = random::rng();
+    double radius = 400.0;
+    for (int i = 0; i < planet_count; ++i) {
+        auto head = std::make_unique<Quillow>();
+        head->center_color = {rng.f32(0.3f, 0.7f), rng.f32(0.3f, 0.7f), rng.f32(0.3f, 0.7f)};
+        head->petal_color = {rng.f32(0.1f, 0.5f), rng.f32(0.1f, 0.5f), rng.f32(0.1f, 0.5f)};
+        const float s = rng.f32(50.0f, 100.0f);
+        head->scale = {s, s};
+        head->spin = rng.f32(0.001f, 0.01f);
+        head->rotation = 0.0f;
+        head->petal_count = static_cast<std::int16_t>(8 + (rng.bits() >> 29));
+        head->wave = rng.f32(0.0f, 0.05f);
+        head->wave_count = (rng.bits() & 0x8000'0000u) != 0 ? 4 : 2;
+        head->sheet_y = 0.0f;
+        head->phase = 0.0f;
+        head->velocity = {0.0, 0.0};
+        radius += rng.f64(150.0, 200.0);
+        const double angle = rng.f64(0.0, two_pi);
+        Entity entity;
+        entity.add_thinker(make_orbiter(angle, radius, 1.0));
+        entity.add_thinker(std::move(head));
+        if (i == moon_planet) entity.add_thinker(make_moon());
+        scene.add_entity(std::move(entity));
+    }
+}
+
+}  // namespace
+
+void SpaceThinker::think(ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
+{
+    zoom = zoom + (target_zoom - zoom) * 0.0003f;
+    if (frames == 0) audio::AUDIO().play_music("data/Overtuned.ogg");
+    ++frames;
+}
+
+void SpaceThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
+                        ostrel::renderer::Mat3& transform)
+{
+    state.draw_background_color({0.00375f, 0.00375f, 0.03f, 1.0f});
+    transform = ostrel::renderer::translate(transform, Vec2(640.0f, 360.0f));
+    transform = ostrel::renderer::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
+}
+
+std::unique_ptr<ostrel::scene::Scene> make_scene()
+{
+    auto scene = std::make_unique<ostrel::scene::Scene>();
+    // Entities draw in the order they are added: the end card goes last, on top.
+    add_cloud(*scene);
+    add_stars(*scene);
+    add_central_head(*scene);
+    add_planets(*scene);
+    Entity card;
+    card.add_thinker(std::make_unique<entities::end::End>());
+    scene->add_entity(std::move(card));
+    scene->add_thinker(std::make_unique<SpaceThinker>());
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(0, true));
+    return scene;
+}
 
 }  // namespace quillow::scenes::space

@@ -1,0 +1,121 @@
+#include "quillow/src/entities/flower.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ostrel/src/scene.hpp"
+#include "quillow/src/audio.hpp"
+#include "quillow/src/messages.hpp"
+
+namespace quillow::entities::flower {
+
+using ostrel::entity::Entity;
+using ostrel::renderer::Mat3;
+using ostrel::renderer::RendererState;
+using ostrel::renderer::SpriteDrawInfo;
+using ostrel::renderer::Vec2;
+
+namespace {
+
+// A held blossom moves and turns exactly like a free figure.
+void animate_head(Quillow& head, Entity& entity)
+{
+    head.rotation += head.spin;
+    head.phase += head.wave;
+    entity.x += head.velocity[0];
+    entity.y += head.velocity[1];
+}
+
+// Stem first, then the blossom over its top. `sheet_x` picks the tinted or the as-is stem.
+void draw_flower(const Entity& entity, RendererState& state, const Mat3& transform, const Quillow& head,
+                 const std::array<float, 2>& stem_size, const std::array<float, 3>& stem_color, float sheet_x,
+                 float bloom, float lift)
+{
+    const auto px = static_cast<float>(entity.x);
+    const auto py = static_cast<float>(entity.y);
+
+    SpriteDrawInfo stem;
+    stem.transform = ostrel::renderer::scale(ostrel::renderer::translate(transform, Vec2(px, py)),
+                                             Vec2(stem_size[0], stem_size[1]));
+    // The foot sits at 0.8889 of the image height.
+    stem.transform_offset = {-0.5f, -0.8889f};
+    stem.tex_coords = {sheet_x, 0.2f, 0.1f, 0.45f};
+    stem.color = stem_color;
+    stem.alpha = 1.0f;
+    state.draw_sprite(stem);
+
+    const float s = bloom * stem_size[0] * 0.5f;
+    const float blossom_y = py + stem_size[1] * -0.86f + lift;
+    const Mat3 h = ostrel::renderer::scale(ostrel::renderer::translate(transform, Vec2(px, blossom_y)), Vec2(s, s));
+    head.draw_head(state, h);
+}
+
+}  // namespace
+
+void FlowerThinker::think(Entity& entity, ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext&)
+{
+    growth += growth_speed;
+    stem_size[1] = std::sin(std::min(growth, 1.0f) * 3.1415927f * 0.5f) * stem_length;
+    animate_head(head, entity);
+    // The blossom waits a little at full height before it opens.
+    if (growth > 1.1f) {
+        // A damped spring toward 1: it overshoots slightly and settles.
+        bloom_velocity = (bloom_velocity + (1.0f - bloom) * 0.1f) * 0.9f;
+        bloom += bloom_velocity;
+        if (!bloomed) {
+            bloomed = true;
+            scene.broadcast_message(messages::Message::flower_bloomed());
+        }
+    }
+}
+
+void FlowerThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
+{
+    draw_flower(entity, state, transform, head, stem_size, stem_color, 0.9f, bloom, 0.0f);
+}
+
+void LiftoffFlowerThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
+{
+    stem_size[1] = stem_length;
+    animate_head(head, entity);
+    charge_phase += charge_speed;
+    // At most one tick sound per think, however fast the charge.
+    if (charge_phase >= std::numbers::pi && !launched) {
+        audio::AUDIO().play_sound(audio::Slot::sound_charge);
+        charge_phase -= std::numbers::pi;
+    }
+    if (launched) {
+        lift += lift_velocity;
+        lift_velocity += -0.17f;
+    }
+}
+
+void LiftoffFlowerThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
+{
+    draw_flower(entity, state, transform, head, stem_size, stem_color, 0.8f, bloom, lift);
+}
+
+void LiftoffFlowerThinker::handle_message(const ostrel::entity::Message& envelope, Entity&, ostrel::scene::Scene&,
+                                          ostrel::gameloop::LoopContext&)
+{
+    const auto message = messages::read(envelope);
+    switch (message.kind) {
+    case messages::Kind::LiftoffCharge:
+        if (launched) break;
+        charge_speed = message.args[0] * 0.2;
+        // A charging blossom is a plain eight-petal figure that turns with the charge.
+        head.petal_count = 8;
+        head.wave_count = 0;
+        head.wave = 0.0f;
+        head.spin = static_cast<float>(message.args[0] * 0.2);
+        break;
+    case messages::Kind::Liftoff:
+        launched = true;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace quillow::entities::flower
