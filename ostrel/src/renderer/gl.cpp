@@ -1,0 +1,77 @@
+#include "ostrel/src/renderer/gl.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace ostrel::renderer::gl {
+
+std::string load()
+{
+    std::string missing;
+#define OSTREL_GL_LOAD_REQUIRED(type, name)                                           \
+    api.name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));             \
+    if (api.name == nullptr && missing.empty()) missing = "gl" #name;
+#define OSTREL_GL_LOAD_OPTIONAL(type, name) \
+    api.name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));
+    OSTREL_GL_REQUIRED(OSTREL_GL_LOAD_REQUIRED)
+    OSTREL_GL_OPTIONAL(OSTREL_GL_LOAD_OPTIONAL)
+#undef OSTREL_GL_LOAD_REQUIRED
+#undef OSTREL_GL_LOAD_OPTIONAL
+    return missing;
+}
+
+void delete_buffer(GLuint name) { api.DeleteBuffers(1, &name); }
+void delete_vertex_array(GLuint name) { api.DeleteVertexArrays(1, &name); }
+void delete_shader(GLuint name) { api.DeleteShader(name); }
+void delete_program(GLuint name) { api.DeleteProgram(name); }
+void delete_texture(GLuint name) { api.DeleteTextures(1, &name); }
+void delete_sampler(GLuint name) { api.DeleteSamplers(1, &name); }
+void delete_sync(GLsync sync) { api.DeleteSync(sync); }
+
+Buffer make_buffer()
+{
+    GLuint name = 0;
+    api.GenBuffers(1, &name);
+    return Buffer(name);
+}
+
+VertexArray make_vertex_array()
+{
+    GLuint name = 0;
+    api.GenVertexArrays(1, &name);
+    return VertexArray(name);
+}
+
+Texture make_texture()
+{
+    GLuint name = 0;
+    api.GenTextures(1, &name);
+    return Texture(name);
+}
+
+Sampler make_sampler()
+{
+    GLuint name = 0;
+    api.GenSamplers(1, &name);
+    return Sampler(name);
+}
+
+std::string error_name(GLenum error)
+{
+    switch (error) {
+    case GL_NO_ERROR: return "GL_NO_ERROR";
+    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+    default: {
+        char text[32];
+        std::snprintf(text, sizeof text, "GL error 0x%04X", error);
+        return text;
+    }
+    }
+}
+
+}  // namespace ostrel::renderer::gl

@@ -1,0 +1,323 @@
+#include "ostrel/src/renderer/pipeline.hpp"
+
+#include <vector>
+
+#include "ostrel/src/failure.hpp"
+
+namespace ostrel::renderer {
+
+const std::string_view vertex_shader_source =
+    "#version 140\n"
+    "\n"
+    "in vec2 a_Position;\n"
+    "in vec2 a_TransformCol1;\n"
+    "in vec2 a_TransformCol2;\n"
+    "in vec2 a_TransformCol3;\n"
+    "in vec2 a_TransformOffset;\n"
+    "in vec4 a_TexCoords;\n"
+    "in vec3 a_Color;\n"
+    "in float a_Alpha;\n"
+    "\n"
+    "out vec2 v_Uv;\n"
+    "out float v_Alpha;\n"
+    "out vec3 v_Color;\n"
+    "\n"
+    "void main()\n"
+    "{\n"
+    "    mat3 instanceTransform = mat3(vec3(a_TransformCol1, 0.0), vec3(a_TransformCol2, 0.0), vec3(a_TransformCol3, 1.0));\n"
+    "    vec2 position = (instanceTransform * vec3(a_Position + a_TransformOffset, 1.0)).xy;\n"
+    "    \n"
+    "    v_Uv = vec2(a_Position.x * a_TexCoords[2] + a_TexCoords[0], a_Position.y * a_TexCoords[3] + a_TexCoords[1]);\n"
+    "    v_Alpha = a_Alpha;\n"
+    "    v_Color = a_Color;\n"
+    "    \n"
+    "    gl_Position = vec4(position, 0.0, 1.0);\n"
+    "}\n";
+
+const std::string_view solid_fragment_shader_source =
+    "#version 140\n"
+    "\n"
+    "in vec2 v_Uv;\n"
+    "in vec3 v_Color;\n"
+    "in float v_Alpha;\n"
+    "\n"
+    "out vec4 TargetScreen;\n"
+    "\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 color = vec4(v_Color.r, v_Color.g, v_Color.b, v_Alpha);\n"
+    "    TargetScreen = color;\n"
+    "}\n";
+
+const std::string_view textured_fragment_shader_source =
+    "#version 140\n"
+    "\n"
+    "uniform sampler2D t_Texture;\n"
+    "in vec2 v_Uv;\n"
+    "in vec3 v_Color;\n"
+    "in float v_Alpha;\n"
+    "\n"
+    "out vec4 TargetScreen;\n"
+    "\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 color = texture(t_Texture, v_Uv);\n"
+    "    \n"
+    "    color = color * vec4(v_Color, v_Alpha);\n"
+    "    TargetScreen = color;\n"
+    "}\n";
+
+namespace {
+
+struct InstanceAttribute {
+    const char* name;
+    GLint components;
+    std::size_t offset;
+};
+
+// Location 0 is a_Position, read per vertex; these follow it, read per instance.
+constexpr InstanceAttribute instance_attributes[] = {
+    {"a_TransformCol1", 2, offsetof(SpriteInstance, transform_col1)},
+    {"a_TransformCol2", 2, offsetof(SpriteInstance, transform_col2)},
+    {"a_TransformCol3", 2, offsetof(SpriteInstance, transform_col3)},
+    {"a_TransformOffset", 2, offsetof(SpriteInstance, transform_offset)},
+    {"a_TexCoords", 4, offsetof(SpriteInstance, tex_coords)},
+    {"a_Color", 3, offsetof(SpriteInstance, color)},
+    {"a_Alpha", 1, offsetof(SpriteInstance, alpha)},
+};
+constexpr GLuint position_location = 0;
+
+// The unit quad's corners and the two triangles over them.
+constexpr float quad_vertices[] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+constexpr std::uint16_t quad_indices[] = {0, 1, 2, 2, 3, 0};
+
+std::expected<gl::Shader, std::string> compile(GLenum kind, std::string_view source)
+{
+    gl::Shader shader(gl::api.CreateShader(kind));
+    const GLchar* text = source.data();
+    const auto length = static_cast<GLint>(source.size());
+    gl::api.ShaderSource(shader.get(), 1, &text, &length);
+    gl::api.CompileShader(shader.get());
+    GLint ok = GL_FALSE;
+    gl::api.GetShaderiv(shader.get(), GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint size = 0;
+        gl::api.GetShaderiv(shader.get(), GL_INFO_LOG_LENGTH, &size);
+        std::string log(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        gl::api.GetShaderInfoLog(shader.get(), static_cast<GLsizei>(log.size()), nullptr, log.data());
+        log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
+        const char* what = kind == GL_VERTEX_SHADER ? "vertex" : "fragment";
+        return std::unexpected(std::string("failed to compile ") + what + " shader: " + log);
+    }
+    return shader;
+}
+
+bool is_known_input(std::string_view name)
+{
+    if (name == "a_Position") return true;
+    for (const auto& a : instance_attributes) {
+        if (name == a.name) return true;
+    }
+    return false;
+}
+
+std::expected<gl::Program, std::string> link(std::string_view fragment_source)
+{
+    auto vertex = compile(GL_VERTEX_SHADER, vertex_shader_source);
+    if (!vertex) return std::unexpected(vertex.error());
+    auto fragment = compile(GL_FRAGMENT_SHADER, fragment_source);
+    if (!fragment) return std::unexpected(fragment.error());
+
+    gl::Program program(gl::api.CreateProgram());
+    gl::api.AttachShader(program.get(), vertex->get());
+    gl::api.AttachShader(program.get(), fragment->get());
+    // Both programs share these locations, so one vertex array serves both pipelines.
+    gl::api.BindAttribLocation(program.get(), position_location, "a_Position");
+    for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
+        gl::api.BindAttribLocation(program.get(), i + 1, instance_attributes[i].name);
+    }
+    gl::api.LinkProgram(program.get());
+    GLint ok = GL_FALSE;
+    gl::api.GetProgramiv(program.get(), GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint size = 0;
+        gl::api.GetProgramiv(program.get(), GL_INFO_LOG_LENGTH, &size);
+        std::string log(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        gl::api.GetProgramInfoLog(program.get(), static_cast<GLsizei>(log.size()), nullptr, log.data());
+        log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
+        return std::unexpected("failed to link program: " + log);
+    }
+
+    GLint active = 0;
+    gl::api.GetProgramiv(program.get(), GL_ACTIVE_ATTRIBUTES, &active);
+    for (GLint i = 0; i < active; ++i) {
+        char name[64] = {};
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        gl::api.GetActiveAttrib(program.get(), static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
+        const std::string_view input(name, static_cast<std::size_t>(length));
+        if (!input.starts_with("gl_") && !is_known_input(input)) {
+            return std::unexpected("unknown vertex input " + std::string(input));
+        }
+    }
+
+    const GLint sampler = gl::api.GetUniformLocation(program.get(), "t_Texture");
+    if (sampler >= 0) {
+        gl::api.UseProgram(program.get());
+        gl::api.Uniform1i(sampler, 0);
+        gl::api.UseProgram(0);
+    }
+    return program;
+}
+
+// Drains the GL error flags; returns the first one.
+GLenum take_error()
+{
+    GLenum first = GL_NO_ERROR;
+    for (GLenum e = gl::api.GetError(); e != GL_NO_ERROR; e = gl::api.GetError()) {
+        if (first == GL_NO_ERROR) first = e;
+    }
+    return first;
+}
+
+// Wait generously: a lost GPU is the only way to reach the timeout.
+constexpr GLuint64 fence_timeout_ns = 1'000'000'000'000;
+
+}  // namespace
+
+std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverInfo& driver)
+{
+    std::unique_ptr<GlSink> sink(new GlSink());
+    take_error();
+
+    for (std::size_t p = 0; p < 2; ++p) {
+        auto program = link(p == 0 ? solid_fragment_shader_source : textured_fragment_shader_source);
+        if (!program) {
+            return std::unexpected("Could not initialize graphics pipeline: " + program.error());
+        }
+        sink->programs_[p] = std::move(*program);
+    }
+
+    const bool storage = gl::api.BufferStorage != nullptr &&
+                         (driver.version_at_least(4, 4) || driver.has_extension("GL_ARB_buffer_storage"));
+    const auto bytes = static_cast<GLsizeiptr>(instance_buffer_bytes);
+
+    sink->upload_ = gl::make_buffer();
+    gl::api.BindBuffer(GL_COPY_READ_BUFFER, sink->upload_.get());
+    if (storage) {
+        gl::api.BufferStorage(GL_COPY_READ_BUFFER, bytes, nullptr, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT);
+        sink->mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(
+            GL_COPY_READ_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
+        sink->persistent_ = true;
+    } else {
+        gl::api.BufferData(GL_COPY_READ_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    }
+    if (const auto e = take_error(); e != GL_NO_ERROR || (storage && sink->mapping_ == nullptr)) {
+        return std::unexpected("Could not create upload buffer: " +
+                               (e != GL_NO_ERROR ? gl::error_name(e) : std::string("mapping failed")));
+    }
+
+    sink->instances_ = gl::make_buffer();
+    gl::api.BindBuffer(GL_COPY_WRITE_BUFFER, sink->instances_.get());
+    if (storage) {
+        gl::api.BufferStorage(GL_COPY_WRITE_BUFFER, bytes, nullptr, 0);
+    } else {
+        gl::api.BufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+    }
+    if (const auto e = take_error(); e != GL_NO_ERROR) {
+        return std::unexpected("Could not create instance buffer: " + gl::error_name(e));
+    }
+
+    // One vertex array holds every binding of a draw.
+    sink->vertex_array_ = gl::make_vertex_array();
+    gl::api.BindVertexArray(sink->vertex_array_.get());
+
+    sink->quad_ = gl::make_buffer();
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->quad_.get());
+    gl::api.BufferData(GL_ARRAY_BUFFER, sizeof quad_vertices, quad_vertices, GL_STATIC_DRAW);
+    gl::api.EnableVertexAttribArray(position_location);
+    gl::api.VertexAttribPointer(position_location, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+
+    sink->indices_ = gl::make_buffer();
+    gl::api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sink->indices_.get());
+    gl::api.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof quad_indices, quad_indices, GL_STATIC_DRAW);
+
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->instances_.get());
+    for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
+        const auto& a = instance_attributes[i];
+        gl::api.EnableVertexAttribArray(i + 1);
+        gl::api.VertexAttribPointer(i + 1, a.components, GL_FLOAT, GL_FALSE, sizeof(SpriteInstance),
+                                    reinterpret_cast<const void*>(a.offset));
+        gl::api.VertexAttribDivisor(i + 1, 1);
+    }
+    if (const auto e = take_error(); e != GL_NO_ERROR) {
+        failure::fatal("Could not create quad buffers: " + gl::error_name(e));
+    }
+    return sink;
+}
+
+SpriteInstance* GlSink::begin_batch()
+{
+    if (fence_) {
+        // The previous copy must have read the upload buffer before the CPU writes it again.
+        const GLenum result = gl::api.ClientWaitSync(fence_.get(), GL_SYNC_FLUSH_COMMANDS_BIT, fence_timeout_ns);
+        if (result == GL_WAIT_FAILED || result == GL_TIMEOUT_EXPIRED) {
+            failure::fatal("waiting for the upload buffer failed");
+        }
+        fence_.reset();
+    }
+    if (!persistent_ && mapping_ == nullptr) {
+        gl::api.BindBuffer(GL_COPY_READ_BUFFER, upload_.get());
+        mapping_ = static_cast<SpriteInstance*>(gl::api.MapBuffer(GL_COPY_READ_BUFFER, GL_WRITE_ONLY));
+        if (mapping_ == nullptr) {
+            failure::fatal("could not map the upload buffer: " + gl::error_name(take_error()));
+        }
+    }
+    return mapping_;
+}
+
+void GlSink::submit(std::uint32_t count, bool textured)
+{
+    // Only the used records travel; the rest of the buffer is never read.
+    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(SpriteInstance));
+    gl::api.BindBuffer(GL_COPY_READ_BUFFER, upload_.get());
+    if (persistent_) {
+        gl::api.FlushMappedBufferRange(GL_COPY_READ_BUFFER, 0, bytes);
+    } else {
+        gl::api.UnmapBuffer(GL_COPY_READ_BUFFER);
+        mapping_ = nullptr;
+    }
+    gl::api.BindBuffer(GL_COPY_WRITE_BUFFER, instances_.get());
+    gl::api.CopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, bytes);
+
+    gl::api.UseProgram(programs_[textured ? 1 : 0].get());
+    gl::api.BindVertexArray(vertex_array_.get());
+    gl::api.ActiveTexture(GL_TEXTURE0);
+    gl::api.BindTexture(GL_TEXTURE_2D, texture);
+    if (gl::api.BindSampler != nullptr) {
+        gl::api.BindSampler(0, sampler);
+    }
+    gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::api.Viewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    gl::api.Enable(GL_SCISSOR_TEST);
+    gl::api.Scissor(scissor.x, scissor.y, scissor.width, scissor.height);
+    gl::api.Disable(GL_DEPTH_TEST);
+    gl::api.Disable(GL_STENCIL_TEST);
+    gl::api.Disable(GL_CULL_FACE);
+    gl::api.Disable(GL_POLYGON_OFFSET_FILL);
+    gl::api.Disable(GL_MULTISAMPLE);
+    gl::api.FrontFace(GL_CCW);
+    gl::api.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl::api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::api.Enable(GL_BLEND);
+    gl::api.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    gl::api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+
+    gl::api.DrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+    draw_count += 1;
+
+    fence_ = gl::Fence(gl::api.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+}
+
+}  // namespace ostrel::renderer

@@ -1,0 +1,68 @@
+#pragma once
+// The renderer: window, GL context, sprite pipelines, sprite sheet, the sprite batch and the
+// letterboxed frame. One per program, used from the main thread only.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ostrel/src/renderer/batch.hpp"
+#include "ostrel/src/renderer/frame.hpp"
+#include "ostrel/src/renderer/pipeline.hpp"
+#include "ostrel/src/renderer/sdl.hpp"
+#include "ostrel/src/renderer/sheet.hpp"
+#include "ostrel/src/renderer/window.hpp"
+
+namespace ostrel::scene {
+class Scene;
+}
+
+namespace ostrel::renderer {
+
+class Renderer {
+public:
+    // Opens the window, creates the context and everything drawn with it, loads "data/texture.png"
+    // and prints the three driver lines. Errors read "Renderer initialization failed: ...";
+    // whatever was made is released first, the context before the window.
+    [[nodiscard]] static std::expected<std::unique_ptr<Renderer>, std::string> create(sdl::Subsystem video,
+                                                                                      const WindowRequest& request);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears, lets the scene draw under the view transform, flushes the batch and swaps.
+    void draw(scene::Scene& scene);
+    // Follows a window size change: new targets when the drawable size or the sample count
+    // changed, then a new letterbox.
+    void resize();
+
+    [[nodiscard]] SDL_Window* window() const { return window_.get(); }
+    [[nodiscard]] const DriverInfo& driver() const { return driver_; }
+    [[nodiscard]] const Letterbox& letterbox() const { return letterbox_; }
+    // The main colour target: the default framebuffer at the drawable size.
+    [[nodiscard]] PixelRect target() const { return target_; }
+    [[nodiscard]] RendererState& state() { return *state_; }
+    // Draw calls submitted since creation.
+    [[nodiscard]] std::uint64_t draw_count() const { return sink_->draw_count; }
+
+private:
+    Renderer() = default;
+    void set_targets(int width, int height, int samples);
+    void apply_letterbox(int width, int height);
+
+    // Released in reverse: GL objects while the context lives, then context, window, video.
+    sdl::Subsystem video_;
+    sdl::Window window_;
+    sdl::GlContext context_;
+    DriverInfo driver_;
+    std::unique_ptr<GlSink> sink_;
+    Sheet sheet_;
+    std::optional<RendererState> state_;
+    Letterbox letterbox_;
+    PixelRect target_;
+    int samples_ = 0;
+};
+
+}  // namespace ostrel::renderer

@@ -1,0 +1,74 @@
+#pragma once
+// The game window and its OpenGL 3.1 core context on an sRGB framebuffer, plus what the driver
+// tells about itself.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "ostrel/src/renderer/sdl.hpp"
+
+namespace ostrel::renderer {
+
+struct WindowPosition {
+    enum class Kind { undefined, centred, exact };
+    Kind kind = Kind::centred;
+    std::int32_t value = 0;  // used by `exact` only
+
+    static constexpr WindowPosition undefined() { return {Kind::undefined, 0}; }
+    static constexpr WindowPosition centred() { return {Kind::centred, 0}; }
+    static constexpr WindowPosition exact(std::int32_t v) { return {Kind::exact, v}; }
+};
+
+struct WindowRequest {
+    std::string title;
+    std::uint32_t width = 1280;
+    std::uint32_t height = 720;
+    WindowPosition x = WindowPosition::centred();
+    WindowPosition y = WindowPosition::centred();
+    std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+};
+
+// A version string in the standard GL form: "major.minor[.release][ vendor text]".
+struct GlVersion {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::optional<std::uint32_t> release;
+    std::string vendor_info;
+};
+
+// Nullopt when the first two numbers do not parse.
+std::optional<GlVersion> parse_gl_version(std::string_view text);
+
+struct DriverInfo {
+    std::string vendor;
+    std::string renderer;
+    GlVersion version;
+    GlVersion shading_language_version;
+    std::set<std::string, std::less<>> extensions;
+
+    [[nodiscard]] bool has_extension(std::string_view name) const { return extensions.contains(name); }
+    [[nodiscard]] bool version_at_least(std::uint32_t major, std::uint32_t minor) const;
+};
+
+// The three console lines, each ended by "\n".
+std::string driver_report(const DriverInfo& info);
+
+struct WindowAndContext {
+    sdl::Window window;
+    sdl::GlContext context;
+};
+
+// Sets the context attributes (a failure is fatal), creates the window, applies its display
+// mode and creates the context, which stays current. Errors carry the text after
+// "Renderer initialization failed: ".
+std::expected<WindowAndContext, std::string> create_window(const WindowRequest& request);
+
+// Loads the GL entry points from the current context and reads the driver information.
+// Missing entry points and unreadable strings are fatal.
+DriverInfo load_driver();
+
+}  // namespace ostrel::renderer
