@@ -17,8 +17,8 @@ Scene::~Scene()
     for (auto& thinker : thinkers_.unguarded()) thinker.reset();
     thinkers_.unguarded().clear();
     messages_.unguarded().clear();
-    new_entities_.unguarded().clear();
     entities_.unguarded().clear();
+    new_entities_.unguarded().clear();
 }
 
 void Scene::add_thinker(std::unique_ptr<SceneThinker> thinker)
