@@ -1,0 +1,511 @@
+#include "tools/datagen/sound/dsp.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace datagen::sound {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double seconds_to_frames(double s) { return s * kRate; }
+
+// Raised-cosine ramp 0..1 over x in [0, 1].
+double smooth(double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    return 0.5 - 0.5 * std::cos(kPi * x);
+}
+
+// Zero-delay-feedback state-variable filter (low, band and high outputs from one state).
+class Svf {
+public:
+    void tune(double hz, double q)
+    {
+        hz = std::clamp(hz, 10.0, kRate * 0.45);
+        const double g = std::tan(kPi * hz / kRate);
+        k_ = 1.0 / q;
+        a1_ = 1.0 / (1.0 + g * (g + k_));
+        a2_ = g * a1_;
+        a3_ = g * a2_;
+    }
+    void run(double in)
+    {
+        const double v3 = in - ic2_;
+        const double v1 = a1_ * ic1_ + a2_ * v3;
+        const double v2 = ic2_ + a2_ * ic1_ + a3_ * v3;
+        ic1_ = 2 * v1 - ic1_;
+        ic2_ = 2 * v2 - ic2_;
+        low = v2;
+        band = v1;
+        high = in - k_ * v1 - v2;
+    }
+    double low = 0, band = 0, high = 0;
+
+private:
+    double k_ = 1, a1_ = 0, a2_ = 0, a3_ = 0, ic1_ = 0, ic2_ = 0;
+};
+
+double poly_blep(double t, double dt)
+{
+    if (t < dt) {
+        const double x = t / dt;
+        return x + x - x * x - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        const double x = (t - 1.0) / dt;
+        return x * x + x + x + 1.0;
+    }
+    return 0.0;
+}
+
+class Comb {
+public:
+    explicit Comb(std::size_t size) : buf_(size, 0.0f) {}
+    float run(float in, float feedback, float damp)
+    {
+        const float out = buf_[i_];
+        store_ = out * (1.0f - damp) + store_ * damp;
+        buf_[i_] = in + store_ * feedback;
+        if (++i_ == buf_.size()) i_ = 0;
+        return out;
+    }
+
+private:
+    std::vector<float> buf_;
+    std::size_t i_ = 0;
+    float store_ = 0;
+};
+
+class Allpass {
+public:
+    explicit Allpass(std::size_t size) : buf_(size, 0.0f) {}
+    float run(float in)
+    {
+        const float held = buf_[i_];
+        buf_[i_] = in + held * 0.5f;
+        if (++i_ == buf_.size()) i_ = 0;
+        return held - in;
+    }
+
+private:
+    std::vector<float> buf_;
+    std::size_t i_ = 0;
+};
+
+// Freeverb's tunings at 44.1 kHz; the right channel's lines are a little longer for width.
+class FreeVerb {
+public:
+    explicit FreeVerb(const Reverb& p) : p_(p)
+    {
+        constexpr std::array<std::size_t, 8> combs{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+        constexpr std::array<std::size_t, 4> passes{556, 441, 341, 225};
+        constexpr std::size_t spread = 23;
+        for (auto n : combs) {
+            left_combs_.emplace_back(n);
+            right_combs_.emplace_back(n + spread);
+        }
+        for (auto n : passes) {
+            left_passes_.emplace_back(n);
+            right_passes_.emplace_back(n + spread);
+        }
+        feedback_ = static_cast<float>(0.7 + 0.28 * p.room);
+        damp_ = static_cast<float>(0.4 * p.damp);
+    }
+    void run(float in_l, float in_r, float& out_l, float& out_r)
+    {
+        const float in = (in_l + in_r) * 0.015f;
+        float l = 0, r = 0;
+        for (auto& c : left_combs_) l += c.run(in, feedback_, damp_);
+        for (auto& c : right_combs_) r += c.run(in, feedback_, damp_);
+        for (auto& a : left_passes_) l = a.run(l);
+        for (auto& a : right_passes_) r = a.run(r);
+        const auto wet1 = static_cast<float>(3.0 * (p_.width / 2 + 0.5));
+        const auto wet2 = static_cast<float>(3.0 * ((1 - p_.width) / 2));
+        out_l = l * wet1 + r * wet2;
+        out_r = r * wet1 + l * wet2;
+    }
+
+private:
+    Reverb p_;
+    std::vector<Comb> left_combs_, right_combs_;
+    std::vector<Allpass> left_passes_, right_passes_;
+    float feedback_, damp_;
+};
+
+// Ping-pong delay: each echo crosses to the other side, a little darker each time.
+class PingPong {
+public:
+    explicit PingPong(const Delay& p)
+        : left_(static_cast<std::size_t>(seconds_to_frames(p.seconds)), 0.0f),
+          right_(left_.size(), 0.0f), p_(p)
+    {
+    }
+    void run(float in_l, float in_r, float& out_l, float& out_r)
+    {
+        out_l = left_[i_];
+        out_r = right_[i_];
+        const auto tone = static_cast<float>(p_.tone);
+        const auto fb = static_cast<float>(p_.feedback);
+        lp_l_ += (1.0f - tone) * (out_l - lp_l_);
+        lp_r_ += (1.0f - tone) * (out_r - lp_r_);
+        left_[i_] = (in_l + in_r) * 0.5f + fb * lp_r_;
+        right_[i_] = fb * lp_l_;
+        if (++i_ == left_.size()) i_ = 0;
+    }
+
+private:
+    std::vector<float> left_, right_;
+    Delay p_;
+    std::size_t i_ = 0;
+    float lp_l_ = 0, lp_r_ = 0;
+};
+
+Stereo run_effects(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay,
+                   double echo_level, int passes)
+{
+    const std::size_t n = mix.frames();
+    Stereo out = mix.dry;
+    FreeVerb verb(reverb);
+    PingPong echo(delay);
+    const auto vl = static_cast<float>(verb_level);
+    const auto el = static_cast<float>(echo_level);
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool keep = pass == passes - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            float el_out, er_out, vl_out, vr_out;
+            echo.run(mix.echo.l[i], mix.echo.r[i], el_out, er_out);
+            // Echoes go into the room too, so they sit in the same space as the notes.
+            verb.run(mix.verb.l[i] + 0.3f * el_out, mix.verb.r[i] + 0.3f * er_out, vl_out, vr_out);
+            if (keep) {
+                out.l[i] += vl * vl_out + el * el_out;
+                out.r[i] += vl * vr_out + el * er_out;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::uint64_t Rng::next()
+{
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double Rng::uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+
+double midi_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+float table_sin(double cycles)
+{
+    constexpr int kSize = 4096;
+    static const std::vector<float> table = [] {
+        std::vector<float> t(kSize + 1);
+        for (int i = 0; i <= kSize; ++i) t[i] = static_cast<float>(std::sin(2 * kPi * i / kSize));
+        return t;
+    }();
+    const double x = (cycles - std::floor(cycles)) * kSize;
+    const auto i = static_cast<int>(x);
+    const auto f = static_cast<float>(x - i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
+Mono bell(double hz, const Bell& p)
+{
+    const double length = p.length > 0 ? p.length : p.decay * 6.9 + p.attack;
+    const auto n = static_cast<std::size_t>(seconds_to_frames(length));
+    Mono out(n);
+    const double dc = hz / kRate;
+    const double dm = hz * p.ratio / kRate;
+    const double amp_step = std::exp(-1.0 / (p.decay * kRate));
+    const double index_step = std::exp(-1.0 / (p.index_decay * kRate));
+    const double attack = std::max(1.0, seconds_to_frames(p.attack));
+    const double tail = std::min(seconds_to_frames(0.01), n * 0.5);
+    double pc = 0, pm = 0, amp = 1, index = p.index / (2 * kPi);
+    for (std::size_t i = 0; i < n; ++i) {
+        double env = amp * smooth(i / attack);
+        if (i + tail > n) env *= (n - i) / tail;
+        out[i] = static_cast<float>(env * table_sin(pc + index * table_sin(pm)));
+        pc += dc;
+        pm += dm;
+        if (pc > 1) pc -= 1;
+        if (pm > 1) pm -= 1;
+        amp *= amp_step;
+        index *= index_step;
+    }
+    return out;
+}
+
+Mono pad(double hz, const Pad& p, Rng& rng)
+{
+    const double length = p.attack + p.hold + p.release;
+    const auto n = static_cast<std::size_t>(seconds_to_frames(length));
+    Mono out(n);
+    Svf filter;
+    filter.tune(std::min(hz * p.cutoff, p.max_cutoff), 0.7);
+    struct Copy {
+        double phase, cents, drift_phase;
+    };
+    std::vector<Copy> copies;
+    for (int c = 0; c < p.copies; ++c) {
+        const double spread = p.copies > 1 ? (2.0 * c / (p.copies - 1) - 1.0) : 0.0;
+        copies.push_back({rng.uniform(), spread * p.detune, rng.uniform()});
+    }
+    std::vector<double> steps(copies.size());
+    const double attack = seconds_to_frames(p.attack);
+    const double release_start = seconds_to_frames(p.attack + p.hold);
+    const double release = seconds_to_frames(p.release);
+    const double norm = 1.0 / std::sqrt(static_cast<double>(copies.size()));
+    for (std::size_t i = 0; i < n; ++i) {
+        // Pitch wander changes slowly; refresh it every 64 samples.
+        if (i % 64 == 0) {
+            const double t = i / static_cast<double>(kRate);
+            for (std::size_t c = 0; c < copies.size(); ++c) {
+                const double cents = copies[c].cents +
+                    p.drift * std::sin(2 * kPi * (p.drift_hz * t * (1 + 0.3 * c) + copies[c].drift_phase));
+                steps[c] = hz * std::pow(2.0, cents / 1200.0) / kRate;
+            }
+        }
+        double sum = 0;
+        for (std::size_t c = 0; c < copies.size(); ++c) {
+            double& ph = copies[c].phase;
+            sum += 2 * ph - 1 - poly_blep(ph, steps[c]);
+            ph += steps[c];
+            if (ph >= 1) ph -= 1;
+        }
+        filter.run(sum * norm);
+        double env = smooth(i / attack);
+        if (i > release_start) env *= 1.0 - smooth((i - release_start) / release);
+        out[i] = static_cast<float>(filter.low * env);
+    }
+    return out;
+}
+
+Mono pluck(double hz, const Pluck& p, Rng& rng)
+{
+    const auto n = static_cast<std::size_t>(seconds_to_frames(p.length));
+    Mono out(n);
+    const double period = kRate / hz;
+    // The two-point average in the loop adds half a sample of delay.
+    const double delay = period - 0.5;
+    const auto burst = static_cast<std::size_t>(period);
+    Mono excite(burst);
+    const double alpha = 0.1 + 0.9 * p.brightness;
+    double lp = 0, mean = 0;
+    for (auto& e : excite) {
+        lp += alpha * (rng.range(-1, 1) - lp);
+        e = static_cast<float>(lp);
+        mean += lp;
+    }
+    mean /= static_cast<double>(burst);
+    for (auto& e : excite) e -= static_cast<float>(mean);
+    auto at = [&](double pos) -> double {
+        if (pos < 0) return 0.0;
+        const auto i = static_cast<std::size_t>(pos);
+        const double f = pos - static_cast<double>(i);
+        return out[i] + f * (out[i + 1] - out[i]);
+    };
+    const double fade = n * 0.1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double pos = static_cast<double>(i) - delay;
+        double y = p.sustain * 0.5 * (at(pos) + at(pos - 1));
+        if (i < burst) y += excite[i];
+        out[i] = static_cast<float>(y);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (i + fade > n) out[i] *= static_cast<float>(smooth((n - i) / fade));
+    return out;
+}
+
+Mono lead(double hz, double seconds, double attack, double release)
+{
+    const auto n = static_cast<std::size_t>(seconds_to_frames(seconds + release));
+    Mono out(n);
+    const double a = seconds_to_frames(attack), r = seconds_to_frames(release);
+    const double end = seconds_to_frames(seconds);
+    double phase = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = i / static_cast<double>(kRate);
+        const double vibrato = 0.003 * smooth((t - 0.25) / 0.5) * table_sin(5.2 * t);
+        phase += hz * (1 + vibrato) / kRate;
+        if (phase > 1) phase -= 1;
+        double env = smooth(i / a);
+        if (i > end) env *= 1.0 - smooth((i - end) / r);
+        const double tone = table_sin(phase) + 0.3 * table_sin(2 * phase) + 0.12 * table_sin(3 * phase) +
+                            0.04 * table_sin(4 * phase);
+        out[i] = static_cast<float>(env * tone * 0.7);
+    }
+    return out;
+}
+
+Mono bass(double hz, double seconds, double attack, double release)
+{
+    const auto n = static_cast<std::size_t>(seconds_to_frames(seconds + release));
+    Mono out(n);
+    const double a = seconds_to_frames(attack), r = seconds_to_frames(release);
+    const double end = seconds_to_frames(seconds);
+    const double step = hz / kRate;
+    double phase = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double env = smooth(i / a);
+        if (i > end) env *= 1.0 - smooth((i - end) / r);
+        out[i] = static_cast<float>(env * (table_sin(phase) + 0.2 * table_sin(2 * phase)));
+        phase += step;
+        if (phase > 1) phase -= 1;
+    }
+    return out;
+}
+
+Mono kick(double seconds)
+{
+    const auto n = static_cast<std::size_t>(seconds_to_frames(seconds));
+    Mono out(n);
+    double phase = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = i / static_cast<double>(kRate);
+        phase += (48 + 90 * std::exp(-t / 0.035)) / kRate;
+        const double env = std::min(1.0, t / 0.002) * std::exp(-t / 0.2) * smooth((n - i) / 400.0);
+        out[i] = static_cast<float>(env * table_sin(phase));
+    }
+    return out;
+}
+
+Mono hat(double decay, Rng& rng)
+{
+    const auto n = static_cast<std::size_t>(seconds_to_frames(decay * 6));
+    Mono out(n);
+    Svf filter;
+    filter.tune(7500, 0.8);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = i / static_cast<double>(kRate);
+        filter.run(rng.range(-1, 1));
+        const double env = std::min(1.0, t / 0.001) * std::exp(-t / decay);
+        out[i] = static_cast<float>(env * filter.high);
+    }
+    return out;
+}
+
+Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng)
+{
+    const auto n = static_cast<std::size_t>(seconds_to_frames(seconds));
+    Mono out(n);
+    Svf filter;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = i / static_cast<double>(n);
+        if (i % 16 == 0) filter.tune(from_hz * std::pow(to_hz / from_hz, x), q);
+        filter.run(rng.range(-1, 1));
+        const double env = std::sin(kPi * x);
+        out[i] = static_cast<float>(env * env * filter.band);
+    }
+    return out;
+}
+
+void Mixer::add(const Mono& note, double start_seconds, double gain, double pan, double verb_send,
+                double echo_send)
+{
+    const auto frames = static_cast<long long>(this->frames());
+    long long start = std::llround(start_seconds * kRate) % frames;
+    if (start < 0) start += frames;
+    const double angle = (std::clamp(pan, -1.0, 1.0) + 1.0) * std::numbers::pi / 4;
+    const auto gl = static_cast<float>(gain * std::cos(angle));
+    const auto gr = static_cast<float>(gain * std::sin(angle));
+    const auto vs = static_cast<float>(verb_send), es = static_cast<float>(echo_send);
+    auto i = static_cast<std::size_t>(start);
+    for (float s : note) {
+        const float l = s * gl, r = s * gr;
+        dry.l[i] += l;
+        dry.r[i] += r;
+        verb.l[i] += l * vs;
+        verb.r[i] += r * vs;
+        echo.l[i] += l * es;
+        echo.r[i] += r * es;
+        if (++i == this->frames()) {
+            if (!loop_) break;
+            i = 0;
+        }
+    }
+}
+
+void Mixer::add(const Stereo& stem, const std::function<double(std::size_t)>& gain_at,
+                double verb_send, double echo_send)
+{
+    const auto vs = static_cast<float>(verb_send), es = static_cast<float>(echo_send);
+    for (std::size_t i = 0; i < frames(); ++i) {
+        const auto g = static_cast<float>(gain_at(i));
+        const float l = stem.l[i] * g, r = stem.r[i] * g;
+        dry.l[i] += l;
+        dry.r[i] += r;
+        verb.l[i] += l * vs;
+        verb.r[i] += r * vs;
+        echo.l[i] += l * es;
+        echo.r[i] += r * es;
+    }
+}
+
+Stereo finish_loop(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay,
+                   double echo_level)
+{
+    return run_effects(mix, reverb, verb_level, delay, echo_level, 2);
+}
+
+Stereo finish_shot(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay,
+                   double echo_level)
+{
+    return run_effects(mix, reverb, verb_level, delay, echo_level, 1);
+}
+
+void master_rms(Stereo& s, double rms_db, double ceiling_db, bool circular)
+{
+    const std::size_t n = s.frames();
+    for (auto* ch : {&s.l, &s.r}) {
+        std::vector<float> out(n);
+        double x1 = 0, y1 = 0;
+        for (int pass = 0; pass < (circular ? 2 : 1); ++pass) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const double x = (*ch)[i];
+                y1 = x - x1 + 0.9995 * y1;
+                x1 = x;
+                out[i] = static_cast<float>(y1);
+            }
+        }
+        *ch = std::move(out);
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += double(s.l[i]) * s.l[i] + double(s.r[i]) * s.r[i];
+    const double rms = std::sqrt(sum / (2.0 * static_cast<double>(n)));
+    const double gain = std::pow(10.0, rms_db / 20.0) / std::max(rms, 1e-9);
+    const double ceiling = std::pow(10.0, ceiling_db / 20.0);
+    const double knee = ceiling * 0.6;
+    for (auto* ch : {&s.l, &s.r}) {
+        for (auto& v : *ch) {
+            const double x = v * gain;
+            const double a = std::abs(x);
+            const double y = a <= knee ? a : knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee));
+            v = static_cast<float>(std::copysign(y, x));
+        }
+    }
+}
+
+void master_peak(Stereo& s, double peak_db, double fade)
+{
+    float peak = 1e-9f;
+    for (std::size_t i = 0; i < s.frames(); ++i)
+        peak = std::max({peak, std::abs(s.l[i]), std::abs(s.r[i])});
+    const auto gain = static_cast<float>(std::pow(10.0, peak_db / 20.0) / peak);
+    const double n = static_cast<double>(s.frames());
+    const double f = fade * kRate;
+    for (std::size_t i = 0; i < s.frames(); ++i) {
+        float g = gain;
+        if (static_cast<double>(i) + f > n) g *= static_cast<float>(smooth((n - static_cast<double>(i)) / f));
+        s.l[i] *= g;
+        s.r[i] *= g;
+    }
+}
+
+}  // namespace datagen::sound

@@ -1,0 +1,146 @@
+#pragma once
+// The synthesiser's building blocks: a seeded generator, voices that render one note into a mono
+// buffer, a loop mixer with reverb and delay sends, and the master stage.
+//
+// Music is rendered on a circle: a note that rings past the loop's end wraps to its start, and the
+// delay and reverb run over the loop twice, keeping the second pass, so the loop's end flows into
+// its beginning with every tail already sounding.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace datagen::sound {
+
+inline constexpr int kRate = 44100;
+
+// SplitMix64: tiny, fast and the same on every machine.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next();
+    double uniform();  // [0, 1)
+    double range(double low, double high) { return low + (high - low) * uniform(); }
+    int pick(int count) { return static_cast<int>(next() % static_cast<std::uint64_t>(count)); }
+    bool chance(double p) { return uniform() < p; }
+
+private:
+    std::uint64_t state_;
+};
+
+double midi_hz(double note);
+
+// sin(2π·cycles) from a table: the voices call it hundreds of millions of times.
+float table_sin(double cycles);
+
+using Mono = std::vector<float>;
+
+struct Stereo {
+    std::vector<float> l, r;
+    explicit Stereo(std::size_t frames = 0) : l(frames), r(frames) {}
+    std::size_t frames() const { return l.size(); }
+};
+
+// ---- Voices: each renders one note, starting at sample 0 -----------------------------------------
+
+// Two-operator FM bell or electric piano: the modulation index decays faster than the tone.
+struct Bell {
+    double ratio = 1.0;        // modulator to carrier frequency
+    double index = 1.0;        // modulation depth at the strike
+    double index_decay = 0.2;  // seconds
+    double decay = 1.0;        // amplitude time constant, seconds
+    double attack = 0.004;     // seconds
+    double length = 0.0;       // rendered seconds (0: until the tone is 60 dB down)
+};
+Mono bell(double hz, const Bell& p);
+
+// Detuned band-limited saws through a low-pass: strings and pads.
+struct Pad {
+    double hold = 2.0;       // seconds at full level after the attack
+    double attack = 0.5;
+    double release = 1.0;
+    double cutoff = 4.0;     // low-pass cutoff as a multiple of the fundamental
+    double max_cutoff = 6000.0;
+    int copies = 3;
+    double detune = 8.0;     // cents between the outer copies and the centre
+    double drift = 0.0;      // cents of slow pitch wander
+    double drift_hz = 0.1;
+};
+Mono pad(double hz, const Pad& p, Rng& rng);
+
+// Karplus-Strong string: a noise burst circulating through a tuned delay line.
+struct Pluck {
+    double length = 1.5;       // seconds rendered (faded out over the last 10 %)
+    double brightness = 0.5;   // 0 dull .. 1 bright excitation
+    double sustain = 0.996;    // loop gain per period
+};
+Mono pluck(double hz, const Pluck& p, Rng& rng);
+
+// A soft flute-like lead: a few harmonics, gentle vibrato after the attack.
+Mono lead(double hz, double seconds, double attack, double release);
+
+// A sine bass with a touch of second harmonic.
+Mono bass(double hz, double seconds, double attack, double release);
+
+// A soft kick: a falling sine.
+Mono kick(double seconds);
+
+// A noise hat, high-passed, with the given decay (seconds).
+Mono hat(double decay, Rng& rng);
+
+// Noise through a band-pass whose centre sweeps from `from_hz` to `to_hz` under a raised-cosine swell.
+Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng);
+
+// ---- Mixing --------------------------------------------------------------------------------------
+
+// `frames` samples with a dry bus and two sends. In a loop, notes that run past the end wrap to
+// the start; in a one-shot they are cut at the end.
+class Mixer {
+public:
+    explicit Mixer(std::size_t frames, bool loop = true)
+        : dry(frames), verb(frames), echo(frames), loop_(loop)
+    {
+    }
+
+    // pan -1 left .. +1 right (equal power); sends are linear gains into reverb and delay.
+    void add(const Mono& note, double start_seconds, double gain, double pan, double verb_send,
+             double echo_send);
+    void add(const Stereo& stem, const std::function<double(std::size_t)>& gain_at,
+             double verb_send, double echo_send);
+
+    std::size_t frames() const { return dry.frames(); }
+
+    Stereo dry, verb, echo;
+
+private:
+    bool loop_;
+};
+
+struct Reverb {
+    double room = 0.8;  // 0..1: tail length
+    double damp = 0.4;  // 0..1: high-frequency loss in the tail
+    double width = 1.0;
+};
+struct Delay {
+    double seconds = 0.375;
+    double feedback = 0.4;
+    double tone = 0.5;  // one-pole low-pass coefficient in the feedback path (higher: darker)
+};
+
+// Runs the effects over the loop twice (keeping the second pass) and returns dry + wet.
+Stereo finish_loop(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay,
+                   double echo_level);
+
+// The same for a one-shot effect: tails simply ring out into the buffer's end.
+Stereo finish_shot(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay,
+                   double echo_level);
+
+// Scales to the RMS level (dBFS over both channels) and bends peaks softly under `ceiling_db`.
+// `circular` runs the DC blocker over the loop twice so the seam stays continuous.
+void master_rms(Stereo& s, double rms_db, double ceiling_db, bool circular);
+
+// Scales so the peak sits at `peak_db`; fades the last `fade` seconds to silence.
+void master_peak(Stereo& s, double peak_db, double fade);
+
+}  // namespace datagen::sound

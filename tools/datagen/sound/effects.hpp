@@ -1,0 +1,14 @@
+#pragma once
+// The five sound effects: short, clean, in tune with the music of the scene that plays them.
+
+#include "tools/datagen/sound/dsp.hpp"
+
+namespace datagen::sound {
+
+Stereo effect_grow();          // rising chime A5 D6 F#6 over Golden Glow (D major)
+Stereo effect_select();        // gentle pluck on C over Bokeh (F major)
+Stereo effect_grow_finish();   // D major pentatonic flourish with a shimmer
+Stereo effect_charge();        // soft tick on E6, the fifth of Rainbow Noise's A major
+Stereo effect_liftoff();       // band-pass whoosh with an A pentatonic sparkle
+
+}  // namespace datagen::sound
