@@ -3,11 +3,17 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "ostrel/src/input.hpp"
+#include "ostrel/src/renderer/renderer.hpp"
+#include "ostrel/src/renderer/sdl.hpp"
 #include "ostrel/src/scene.hpp"
 
 namespace ostrel::gameloop {
@@ -26,6 +32,82 @@ struct WindowSettings {
     std::string title;
     std::uint32_t width = 1280;
     std::uint32_t height = 720;
+};
+
+// The millisecond clock the loop runs on (SDL_GetTicks in the game).
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::uint32_t ticks() = 0;
+};
+
+class SdlClock final : public Clock {
+public:
+    std::uint32_t ticks() override;
+};
+
+// The loop's bookkeeping, kept across frames. Clock values are whole milliseconds and wrap
+// modulo 2^32.
+struct LoopTiming {
+    std::uint32_t last_time = 0;
+    double accumulator = 0.0;  // real time not yet covered by think steps; may be negative
+    std::uint32_t think_count = 0;
+    std::uint32_t draw_count = 0;
+    std::uint32_t think_time = 0;
+    std::uint32_t draw_time = 0;
+    std::uint32_t report_time = 0;
+};
+
+// What a frame does besides its arithmetic.
+struct FrameCalls {
+    std::function<void()> think;      // one think step of the current scene
+    std::function<void()> draw;       // draw the current scene
+    std::function<bool()> end_frame;  // the scene switch; true when the scene changed
+};
+
+struct FrameResult {
+    std::uint32_t steps = 0;
+    bool drawn = false;
+};
+
+// One frame after the event pump: as many think steps as the accumulator covers (stopping with
+// the overload line once they have taken more than a whole step), a draw after at least one
+// step, the once-a-second report, and the end-of-frame switch. Lines go to `out`.
+FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const FrameCalls& calls,
+                      std::ostream& out);
+
+// Makes the pending scene current when a thinker asked for it; the old scene moves into the
+// pending slot. Returns whether it switched.
+bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene);
+
+// The program takes no options. Returns the help text when an argument (after the program name)
+// looks like one, nullopt otherwise.
+std::optional<std::string> check_command_line(std::span<const std::string_view> args);
+
+class Gameloop {
+public:
+    // Installs the panic hook, checks the command line (an option shows the help and exits
+    // with status 1), starts SDL and its subsystems and creates the renderer. Errors read
+    // "<step>: <cause>"; everything made so far is released, `first_scene` included.
+    [[nodiscard]] static std::expected<std::unique_ptr<Gameloop>, std::string> create(
+        std::unique_ptr<scene::Scene> first_scene, int argc, char** argv, WindowSettings settings);
+    ~Gameloop();
+    Gameloop(const Gameloop&) = delete;
+    Gameloop& operator=(const Gameloop&) = delete;
+
+    // Runs frames until SDL reports a quit event. Releases nothing.
+    void run();
+
+    renderer::sdl::Subsystem audio;
+    renderer::sdl::Subsystem event_pump;
+    renderer::sdl::Subsystem timer;
+    std::unique_ptr<renderer::Renderer> renderer;
+    LoopContext context;
+    std::unique_ptr<scene::Scene> scene;
+    Clock* clock;  // the SDL clock; tests may substitute their own
+
+private:
+    Gameloop();
 };
 
 }  // namespace ostrel::gameloop
