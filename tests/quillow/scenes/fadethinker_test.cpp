@@ -1,0 +1,149 @@
+#include "quillow/src/scenes/fadethinker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "ostrel/src/renderer/batch.hpp"
+#include "quillow/src/messages.hpp"
+#include "quillow/src/scenes/focus.hpp"
+#include "quillow/src/scenes/intro.hpp"
+#include "tests/quillow/support/game_fixture.hpp"
+
+namespace {
+
+using quillow::messages::Message;
+using quillow::scenes::fadethinker::FadeThinker;
+using quillow::scenes::fadethinker::make_scene_by_number;
+using quillow::testing::scene_thinker;
+
+class Fade : public quillow::testing::GameFixture {
+protected:
+    void think(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) fade.think(scene, context);
+    }
+    void end_scene() { fade.handle_message(Message::end_scene(), scene, context); }
+
+    ostrel::scene::Scene scene;
+    FadeThinker fade{1, true};  // the intro's: next is the focus scene
+};
+
+TEST_F(Fade, ClearsIn101Ticks)
+{
+    think(100);
+    EXPECT_GT(fade.level, 0.0f);
+    think();
+    EXPECT_EQ(fade.level, 0.0f);
+    think(50);
+    EXPECT_EQ(fade.level, 0.0f);
+    EXPECT_FALSE(context.switch_scene);
+}
+
+// The next scene is built on the tick the veil is fully white, and again on every further tick.
+TEST_F(Fade, FadeOutBuildsTheNextSceneOnTheTickItIsWhite)
+{
+    think(101);
+    end_scene();
+    const ostrel::scene::Scene* before = context.pending_scene.get();
+    think(100);
+    EXPECT_LT(fade.level, 1.0f);
+    EXPECT_FALSE(context.switch_scene);
+    EXPECT_EQ(context.pending_scene.get(), before);
+
+    think();
+    EXPECT_EQ(fade.level, 1.0f);
+    ASSERT_TRUE(context.switch_scene);
+    const ostrel::scene::Scene* built = context.pending_scene.get();
+    EXPECT_NE(built, before);
+    EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::focus::FocusThinker>(*context.pending_scene, 0));
+
+    think();
+    EXPECT_NE(context.pending_scene.get(), built);
+    EXPECT_TRUE(context.switch_scene);
+}
+
+TEST_F(Fade, EndSceneWhileFadingInTurnsBackFromTheCurrentLevel)
+{
+    think(30);
+    end_scene();
+    int ticks_to_white = 0;
+    while (!context.switch_scene && ticks_to_white < 200) {
+        think();
+        ticks_to_white += 1;
+    }
+    EXPECT_GE(ticks_to_white, 29);
+    EXPECT_LE(ticks_to_white, 31);
+}
+
+TEST_F(Fade, MusicFadeIsAskedForOnceAndOnlyWhenSet)
+{
+    for (int i = 0; i < 5; ++i) end_scene();
+    fade.handle_message(Message::head_reset_spin(), scene, context);
+    EXPECT_EQ(listener.fades, std::vector<int>{1667});
+    EXPECT_TRUE(fade.fading_out);
+
+    FadeThinker quiet(4, false);
+    quiet.handle_message(Message::end_scene(), scene, context);
+    EXPECT_TRUE(quiet.fading_out);
+    EXPECT_EQ(listener.fades.size(), 1u);
+}
+
+TEST_F(Fade, OtherMessagesLeaveItAlone)
+{
+    for (const Message& other : {Message::petal_wind(1.0), Message::head_shape(5, 0, 1, 0), Message::liftoff(),
+                                 Message::flower_bloomed()}) {
+        fade.handle_message(other, scene, context);
+    }
+    EXPECT_FALSE(fade.fading_out);
+    EXPECT_TRUE(listener.fades.empty());
+}
+
+TEST_F(Fade, LevelStaysInRangeAndNotANumberClears)
+{
+    fade.level = std::numeric_limits<float>::quiet_NaN();
+    think();
+    EXPECT_EQ(fade.level, 0.0f);
+    fade.level = 7.0f;
+    think();
+    EXPECT_EQ(fade.level, 1.0f);
+}
+
+TEST_F(Fade, VeilIsWhiteAtTheLevelAndAbsentWhenClear)
+{
+    ostrel::renderer::RecordingSink sink;
+    ostrel::renderer::RendererState state(sink);
+    ostrel::renderer::Mat3 transform(1.0f);
+    fade.level = 0.25f;
+    fade.post_draw(scene, state, transform);
+    state.flush_buffers();
+    ASSERT_EQ(sink.batches.size(), 1u);
+    EXPECT_FALSE(sink.batches[0].textured);
+    EXPECT_EQ(sink.batches[0].records.at(0).color, (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(sink.batches[0].records.at(0).alpha, 0.25f);
+
+    fade.level = 0.0f;
+    fade.post_draw(scene, state, transform);
+    state.flush_buffers();
+    EXPECT_EQ(sink.batches.size(), 1u);
+}
+
+// Only the low three bits choose the scene.
+TEST_F(Fade, DispatchUsesTheLowThreeBits)
+{
+    for (const std::uint8_t number : {std::uint8_t{0}, std::uint8_t{8}}) {
+        const auto intro = make_scene_by_number(number);
+        EXPECT_EQ(intro->waiting_entity_count(), 1122u);
+        EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::intro::IntroSceneThinker>(*intro, 0));
+    }
+    for (const std::uint8_t number : {std::uint8_t{1}, std::uint8_t{9}, std::uint8_t{0xf9}}) {
+        const auto focus = make_scene_by_number(number);
+        EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::focus::FocusThinker>(*focus, 0));
+    }
+    for (std::uint8_t number = 2; number < 8; ++number) {
+        const auto scene = make_scene_by_number(number);
+        ASSERT_NE(scene, nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// A fixture for game logic without a window or a sound device: a seeded generator, an audio
+// listener that records every request instead of SDL2_mixer, a loop context with "interact"
+// bound as the game binds it, and a fake keyboard array that ticks sample.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ostrel/src/gameloop.hpp"
+#include "ostrel/src/scene.hpp"
+#include "quillow/src/audio.hpp"
+#include "quillow/src/random.hpp"
+
+namespace quillow::testing {
+
+class RecordingListener final : public audio::Listener {
+public:
+    void play_sound(audio::Slot slot) override { sounds.push_back(slot); }
+    void play_music(std::string_view path) override { music.emplace_back(path); }
+    void fade_out_music(int milliseconds) override { fades.push_back(milliseconds); }
+
+    std::vector<audio::Slot> sounds;
+    std::vector<std::string> music;
+    std::vector<int> fades;
+};
+
+class GameFixture : public ::testing::Test {
+protected:
+    static constexpr std::uint64_t seed = 20240611;
+    static constexpr std::size_t space_scancode = 44;
+
+    void SetUp() override
+    {
+        random::seed(seed);
+        audio::AUDIO().set_listener(&listener);
+        context.input.add_action("interact");
+        for (const char* key : {"space", "return", "left shift", "left ctrl", "right shift", "right ctrl", "z", "x"}) {
+            context.input.add_bind("interact", key);
+        }
+    }
+    void TearDown() override { audio::AUDIO().set_listener(nullptr); }
+
+    // One think step of the loop: sample the keyboard, then let the scene think.
+    void tick(ostrel::scene::Scene& scene)
+    {
+        context.input.update(keyboard);
+        scene.think(context);
+    }
+    void ticks(ostrel::scene::Scene& scene, int count)
+    {
+        for (int i = 0; i < count; ++i) tick(scene);
+    }
+    // A tap: one tick with the space bar down, then one with it up.
+    void press(ostrel::scene::Scene& scene)
+    {
+        keyboard[space_scancode] = 1;
+        tick(scene);
+        keyboard[space_scancode] = 0;
+        tick(scene);
+    }
+
+    RecordingListener listener;
+    ostrel::gameloop::LoopContext context;
+    std::array<std::uint8_t, 512> keyboard{};
+};
+
+// The scene thinker at `index`, as its concrete type.
+template <class T>
+const T& scene_thinker(const ostrel::scene::Scene& scene, std::size_t index)
+{
+    return dynamic_cast<const T&>(scene.thinker(index));
+}
+
+// The first thinker of an entity, as its concrete type.
+template <class T>
+const T& entity_thinker(const ostrel::entity::Entity& entity)
+{
+    return dynamic_cast<const T&>(entity.thinker(0));
+}
+
+}  // namespace quillow::testing
