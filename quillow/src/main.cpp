@@ -3,6 +3,8 @@
 // engine's application object with the window, then the one input action, then the loop.
 
 #include <array>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "ostrel/src/failure.hpp"
@@ -27,9 +29,10 @@ int main(int argc, char** argv)
     quillow::random::seed_from_system();
     auto intro = quillow::scenes::intro::make_scene();
 
-    auto gameloop = ostrel::gameloop::Gameloop::create(
+    auto created = ostrel::gameloop::Gameloop::create(
         std::move(intro), argc, argv, {.title = std::string(window_title), .width = 1280, .height = 720});
-    if (!gameloop) ostrel::failure::fatal(gameloop.error());
+    if (!created) ostrel::failure::fatal(created.error());
+    std::unique_ptr<ostrel::gameloop::Gameloop> gameloop = std::move(*created);
 
     // Bound before the first think step samples the keyboard.
     auto& input = gameloop->context.input;
@@ -37,5 +40,7 @@ int main(int argc, char** argv)
     for (const std::string_view key : interact_keys) input.add_bind("interact", std::string(key));
 
     gameloop->run();
+    // Scenes, input, renderer and window go, then SDL itself.
+    gameloop.reset();
     return 0;
 }
