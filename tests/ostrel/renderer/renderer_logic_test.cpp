@@ -1,0 +1,137 @@
+// The renderer's arithmetic and texts that need no GL context: letterbox, view transform,
+// driver lines, shader texts, and the sheet decoder's split between returned and fatal errors.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ostrel/src/renderer/frame.hpp"
+#include "ostrel/src/renderer/pipeline.hpp"
+#include "ostrel/src/renderer/sheet.hpp"
+#include "ostrel/src/renderer/window.hpp"
+#include "tests/ostrel/panic_child.hpp"
+#include "tests/ostrel/renderer/png_fixture.hpp"
+
+namespace ostrel::renderer {
+namespace {
+
+struct LetterboxExample {
+    int width, height;
+    Vec2 view_size, view_offset;
+    PixelRect scissor;
+};
+
+TEST(Letterbox, MatchesTheExamples)
+{
+    const LetterboxExample examples[] = {
+        {1280, 720, {1280, 720}, {0, 0}, {0, 0, 1280, 720}},
+        {1920, 1080, {1280, 720}, {0, 0}, {0, 0, 1920, 1080}},
+        {1000, 1000, {1280, 1280}, {0, 280}, {0, 219, 1000, 562}},
+        {2560, 1080, {1706.6667f, 720}, {213.3333f, 0}, {320, 0, 1920, 1080}},
+        {800, 600, {1280, 960}, {0, 120}, {0, 75, 800, 450}},
+        {1281, 720, {1281.0f, 720}, {0.5f, 0}, {0, 0, 1280, 720}},
+    };
+    for (const auto& e : examples) {
+        SCOPED_TRACE(testing::Message() << e.width << " x " << e.height);
+        const auto box = compute_letterbox(e.width, e.height);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_NEAR(box->view_size.x, e.view_size.x, 0.01f);
+        EXPECT_NEAR(box->view_size.y, e.view_size.y, 0.01f);
+        EXPECT_NEAR(box->view_offset.x, e.view_offset.x, 0.01f);
+        EXPECT_NEAR(box->view_offset.y, e.view_offset.y, 0.01f);
+        EXPECT_EQ(box->scissor, e.scissor);
+    }
+    EXPECT_FALSE(compute_letterbox(0, 720).has_value());
+    EXPECT_FALSE(compute_letterbox(1280, 0).has_value());
+}
+
+// The base area's corners land on the corners of the scissor rectangle, in clip space.
+TEST(Letterbox, ViewTransformMapsTheBaseAreaOntoTheScissor)
+{
+    for (const auto& [w, h] : {std::pair{1280, 720}, {1000, 1000}, {2560, 1080}, {800, 600}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const auto box = *compute_letterbox(w, h);
+        const Mat3 m = view_transform(box);
+        const auto to_pixels = [&](float x, float y) {
+            const glm::vec3 clip = m * glm::vec3(x, y, 1.0f);
+            return Vec2((clip.x + 1.0f) * 0.5f * float(w), (clip.y + 1.0f) * 0.5f * float(h));
+        };
+        const Vec2 top_left = to_pixels(0, 0);
+        const Vec2 bottom_right = to_pixels(1280, 720);
+        EXPECT_NEAR(top_left.x, box.scissor.x, 1.0f);
+        EXPECT_NEAR(top_left.y, box.scissor.y + box.scissor.height, 1.0f);
+        EXPECT_NEAR(bottom_right.x, box.scissor.x + box.scissor.width, 1.0f);
+        EXPECT_NEAR(bottom_right.y, box.scissor.y, 1.0f);
+    }
+}
+
+TEST(Driver, VersionLinesPrintParsedNumbers)
+{
+    DriverInfo info;
+    info.vendor = "Mesa/X.org";
+    info.renderer = "llvmpipe";
+    info.version = *parse_gl_version("3.3");
+    info.shading_language_version = *parse_gl_version("1.05 NVIDIA via Cg compiler");
+    EXPECT_EQ(driver_report(info), "Renderer: Mesa/X.org llvmpipe\n"
+                                   "Using OpenGL version 3.3 \n"
+                                   "Using GLSL version 1.5 NVIDIA via Cg compiler\n");
+
+    const auto mesa = parse_gl_version("4.5.1 (Core Profile) Mesa 22.3.6");
+    ASSERT_TRUE(mesa.has_value());
+    EXPECT_EQ(mesa->major, 4u);
+    EXPECT_EQ(mesa->minor, 5u);
+    EXPECT_EQ(mesa->release, 1u);
+    EXPECT_EQ(mesa->vendor_info, "(Core Profile) Mesa 22.3.6");
+    EXPECT_EQ(parse_gl_version("1.40")->minor, 40u);
+    for (const char* bad : {"", "4", "OpenGL ES 3.2 Mesa", "4.x", "-1.5"}) {
+        EXPECT_FALSE(parse_gl_version(bad).has_value()) << bad;
+    }
+}
+
+TEST(Shaders, TextsHaveTheirExactLengths)
+{
+    EXPECT_EQ(vertex_shader_source.size(), 682u);
+    EXPECT_EQ(solid_fragment_shader_source.size(), 195u);
+    EXPECT_EQ(textured_fragment_shader_source.size(), 251u);
+    for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source}) {
+        EXPECT_TRUE(text.starts_with("#version 140\n\n"));
+        EXPECT_TRUE(text.ends_with("\n}\n"));
+    }
+}
+
+TEST(Sheet, DecodesEveryLayoutToRgba)
+{
+    test::ScratchDir dir;
+    dir.write_sheet(test::encode_png(2, 1, {10, 20, 30, 40, 50, 60, 70, 80}));
+    const auto image = load_png(sheet_path);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    EXPECT_EQ(image->width, 2u);
+    EXPECT_EQ(image->height, 1u);
+    EXPECT_EQ(image->rgba, (test::Bytes{10, 20, 30, 40, 50, 60, 70, 80}));
+}
+
+// A good header with broken pixel data passes the header checks and then stops the program.
+TEST(SheetDeathTest, TruncatedPixelDataIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::Bytes png = test::solid_png(64, 64, {1, 2, 3, 4});
+    // Keep the header and a few bytes of the compressed pixels.
+    std::size_t idat = 8;
+    while (std::string(png.begin() + long(idat) + 4, png.begin() + long(idat) + 8) != "IDAT") {
+        idat += 12 + (std::size_t(png[idat]) << 24 | std::size_t(png[idat + 1]) << 16 |
+                      std::size_t(png[idat + 2]) << 8 | std::size_t(png[idat + 3]));
+    }
+    png.resize(idat + 8 + 10);
+    test::ScratchDir dir;
+    dir.write_sheet(png);
+
+    EXPECT_EXIT(
+        {
+            test::enter_panic_child();
+            (void)load_png(sheet_path);
+        },
+        testing::ExitedWithCode(1), "Failed to decode PNG: .+\n\\(Messagebox could not be displayed\\)");
+}
+
+}  // namespace
+}  // namespace ostrel::renderer
