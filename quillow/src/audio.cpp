@@ -1,0 +1,146 @@
+#include "quillow/src/audio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "ostrel/src/failure.hpp"
+
+namespace quillow::audio {
+namespace {
+
+struct Effect {
+    Slot slot;
+    const char* path;
+    int volume;  // MIX_MAX_VOLUME leaves the mixer default
+};
+
+// Loaded in this order at set-up.
+constexpr std::array<Effect, 5> effects{{
+    {Slot::sound_grow, "data/flower_grow.wav", 80},
+    {Slot::sound_select, "data/flower_select.wav", 80},
+    {Slot::sound_grow_finish, "data/flower_grow_finish.ogg", MIX_MAX_VOLUME},
+    {Slot::sound_charge, "data/flower_charge.wav", MIX_MAX_VOLUME},
+    {Slot::sound_liftoff, "data/flower_liftoff.ogg", MIX_MAX_VOLUME},
+}};
+
+// The effect slots and the current track live as long as the process: they are never freed, so
+// the mixer's audio thread can never touch a released chunk.
+std::array<Mix_Chunk*, effects.size()> slots{};
+Mix_Music* global_music = nullptr;
+
+Mix_Chunk*& slot_of(Slot slot) { return slots[static_cast<std::size_t>(slot)]; }
+
+std::string quoted_sdl_error() { return std::string("\"") + SDL_GetError() + "\""; }
+
+// Discards SDL's error after a failure that the game deliberately ignores.
+void drop_sdl_error() { SDL_ClearError(); }
+
+void init_decoders()
+{
+    struct Decoder {
+        int bit;
+        const char* name;
+    };
+    constexpr std::array<Decoder, 6> decoders{{
+        {0x01, "INIT_FLAC"},
+        {0x02, "INIT_MOD"},
+        {0x04, "INIT_MODPLUG"},
+        {0x08, "INIT_MP3"},
+        {0x10, "INIT_OGG"},
+        {0x20, "INIT_FLUIDSYNTH"},
+    }};
+    const int wanted = 0x3f;
+    const int got = Mix_Init(wanted) & wanted;
+    // One decoder is enough to go on with.
+    if (got != 0) return;
+    if (SDL_GetError()[0] == '\0') {
+        std::string missing = "Could not init: ";
+        for (const auto& d : decoders)
+            if ((got & d.bit) == 0) missing += std::string(d.name) + " ";
+        SDL_SetError("%s", missing.c_str());
+    }
+    ostrel::failure::fatal("SDL_Mixer init failed: " + quoted_sdl_error());
+}
+
+void load_effect(const Effect& effect)
+{
+    SDL_RWops* stream = SDL_RWFromFile(effect.path, "rb");
+    if (stream == nullptr)
+        ostrel::failure::fatal(std::string("Could not open sound effect \"") + effect.path +
+                               "\": " + quoted_sdl_error());
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+    // Capture the decoder's error before closing the stream can overwrite it.
+    const std::string error = chunk == nullptr ? quoted_sdl_error() : std::string();
+    SDL_RWclose(stream);
+    if (chunk == nullptr)
+        ostrel::failure::fatal(std::string("Could not decode sound effect \"") + effect.path + "\": " + error);
+    if (effect.volume != MIX_MAX_VOLUME) Mix_VolumeChunk(chunk, effect.volume);
+    Mix_Chunk*& slot = slot_of(effect.slot);
+    if (slot != nullptr) Mix_FreeChunk(slot);
+    slot = chunk;
+}
+
+}  // namespace
+
+Audio& AUDIO()
+{
+    static Audio audio;
+    return audio;
+}
+
+void setup()
+{
+    AUDIO();
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0)
+        ostrel::failure::fatal("SDL_Mixer device open failed: " + quoted_sdl_error());
+    init_decoders();
+    Mix_AllocateChannels(16);
+    for (const Effect& effect : effects) load_effect(effect);
+    // Decoded chunks and the open device outlive the decoder libraries' initialisation.
+    Mix_Quit();
+}
+
+void Audio::play_sound(Slot slot)
+{
+    if (listener_ != nullptr) {
+        listener_->play_sound(slot);
+        return;
+    }
+    Mix_Chunk* chunk = slot_of(slot);
+    if (chunk == nullptr) return;
+    // All channels busy: the effect is simply not heard.
+    if (Mix_PlayChannelTimed(-1, chunk, 0, -1) == -1) drop_sdl_error();
+}
+
+void Audio::play_music(std::string_view path)
+{
+    if (listener_ != nullptr) {
+        listener_->play_music(path);
+        return;
+    }
+    if (path.find('\0') != std::string_view::npos)
+        ostrel::failure::fatal("Could not open music: the path contains a NUL byte");
+    const std::string file(path);
+    Mix_Music* track = Mix_LoadMUS(file.c_str());
+    if (track == nullptr) ostrel::failure::fatal("Could not open music: " + quoted_sdl_error());
+    Mix_VolumeMusic(64);
+    if (Mix_PlayMusic(track, -1) == -1) drop_sdl_error();
+    // The mixer already plays the new track, so the old one is no longer in use.
+    if (global_music != nullptr) Mix_FreeMusic(global_music);
+    global_music = track;
+}
+
+void Audio::fade_out_music(int milliseconds)
+{
+    if (listener_ != nullptr) {
+        listener_->fade_out_music(milliseconds);
+        return;
+    }
+    Mix_FadeOutMusic(milliseconds);
+}
+
+}  // namespace quillow::audio

@@ -1,0 +1,239 @@
+// The audio module against a real SDL2_mixer: the disk driver records the mix, so a test can hear
+// what was played. Set-up failures run in child processes (death tests) from a scratch folder.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quillow/src/audio.hpp"
+
+namespace fs = std::filesystem;
+using quillow::audio::AUDIO;
+using quillow::audio::Slot;
+
+namespace {
+
+const fs::path source_dir = QUILLOW_SOURCE_DIR;
+
+bool failed_with_status(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+
+std::vector<std::int16_t> read_samples(const fs::path& file, std::size_t from_byte)
+{
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from_byte));
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+std::size_t loud_samples(const std::vector<std::int16_t>& s)
+{
+    std::size_t n = 0;
+    for (auto v : s) n += (v > 300 || v < -300) ? 1 : 0;
+    return n;
+}
+
+void wait_seconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// Records every request, to show the listener seam takes them instead of the mixer.
+struct Recorder : quillow::audio::Listener {
+    std::vector<std::string> calls;
+    void play_sound(Slot slot) override { calls.push_back("sound " + std::to_string(static_cast<int>(slot))); }
+    void play_music(std::string_view path) override { calls.push_back("music " + std::string(path)); }
+    void fade_out_music(int ms) override { calls.push_back("fade " + std::to_string(ms)); }
+};
+
+// One real set-up for the whole suite, with the mix written to a file in real time.
+class MixerAudio : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        capture = fs::temp_directory_path() / ("quillow_audio_" + std::to_string(getpid()) + ".raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        fs::current_path(source_dir);
+        quillow::audio::setup();
+    }
+    static void TearDownTestSuite()
+    {
+        Mix_HaltMusic();
+        Mix_HaltChannel(-1);
+        fs::remove(capture);
+    }
+    void SetUp() override
+    {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+    }
+    static std::size_t captured_bytes() { return fs::file_size(capture); }
+    static inline fs::path capture;
+};
+
+}  // namespace
+
+TEST_F(MixerAudio, SetUpOpensTheDeviceAsTheGameNeedsIt)
+{
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(format, AUDIO_S16LSB);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(Mix_AllocateChannels(-1), 16);
+}
+
+TEST_F(MixerAudio, AnEffectAndThenATrackAreHeardInTheMix)
+{
+    const std::size_t before = captured_bytes();
+    AUDIO().play_sound(Slot::sound_grow);
+    wait_seconds(1.2);  // the chime lasts 0.9 s
+    const std::size_t after_effect = captured_bytes();
+    const auto effect = read_samples(capture, before);
+    EXPECT_GT(loud_samples(effect), 4000u) << "the chime is missing from the mix";
+
+    AUDIO().play_music("data/OST.ogg");
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+    wait_seconds(1.5);
+    const auto music = read_samples(capture, after_effect);
+    EXPECT_GT(loud_samples(music), 20000u) << "the track is missing from the mix";
+}
+
+TEST_F(MixerAudio, PlayingTheSameTrackAgainRestartsIt)
+{
+    AUDIO().play_music("data/Bokeh.ogg");
+    // Let it run for a while, then ask for it again: the new copy starts from the top.
+    double position = 0;
+    for (int i = 0; i < 100 && position < 1.0; ++i) {
+        wait_seconds(0.05);
+        position = Mix_GetMusicPosition(nullptr);
+    }
+    ASSERT_GE(position, 1.0);
+    AUDIO().play_music("data/Bokeh.ogg");
+    EXPECT_LT(Mix_GetMusicPosition(nullptr), position);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+TEST_F(MixerAudio, ASeventeenthEffectIsDroppedSilently)
+{
+    for (int i = 0; i < 17; ++i) AUDIO().play_sound(Slot::sound_liftoff);
+    EXPECT_EQ(Mix_Playing(-1), 16);
+    EXPECT_STREQ(SDL_GetError(), "");
+}
+
+TEST_F(MixerAudio, FadingOutEndsTheTrack)
+{
+    AUDIO().play_music("data/Overtuned.ogg");
+    AUDIO().fade_out_music(100);
+    for (int i = 0; i < 100 && Mix_PlayingMusic(); ++i) wait_seconds(0.05);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    AUDIO().fade_out_music(100);  // nothing playing: ignored
+}
+
+TEST_F(MixerAudio, EveryMusicTrackOpens)
+{
+    for (const char* track : {"data/OST.ogg", "data/Bokeh.ogg", "data/Golden_Glow.ogg",
+                              "data/Rainbow_Noise_Shortened.ogg", "data/Overtuned.ogg"}) {
+        Mix_Music* music = Mix_LoadMUS(track);
+        ASSERT_NE(music, nullptr) << track << ": " << SDL_GetError();
+        EXPECT_EQ(Mix_GetMusicType(music), MUS_OGG) << track;
+        EXPECT_GE(Mix_MusicDuration(music), 60.0) << track;
+        Mix_FreeMusic(music);
+    }
+}
+
+TEST(AudioListener, TakesEveryRequestInsteadOfTheMixer)
+{
+    // No device is open here: reaching SDL2_mixer would play nothing and record nothing.
+    Recorder recorder;
+    AUDIO().set_listener(&recorder);
+    AUDIO().play_sound(Slot::sound_charge);
+    AUDIO().play_music("data/missing.ogg");  // would be fatal without the listener
+    AUDIO().fade_out_music(1667);
+    AUDIO().set_listener(nullptr);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"sound 3", "music data/missing.ogg", "fade 1667"}));
+}
+
+// ---- Failures: each runs in a fresh child process --------------------------------------------------
+
+namespace {
+
+// A death test's child re-runs the test from its start; the environment tells it the parent's
+// scratch folder, so it works there and nothing is left behind.
+fs::path scratch_root()
+{
+    if (const char* root = std::getenv("QUILLOW_AUDIO_SCRATCH")) return root;
+    const fs::path root = fs::temp_directory_path() / ("quillow_audio_" + std::to_string(getpid()));
+    setenv("QUILLOW_AUDIO_SCRATCH", root.c_str(), 1);
+    return root;
+}
+
+// A scratch working folder holding the game's effects, minus or plus what a case needs.
+fs::path scratch_with_effects(const std::string& name)
+{
+    const fs::path dir = scratch_root() / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    for (const char* f : {"flower_grow.wav", "flower_select.wav", "flower_grow_finish.ogg", "flower_charge.wav",
+                          "flower_liftoff.ogg"})
+        fs::copy_file(source_dir / "data" / f, dir / "data" / f);
+    return dir;
+}
+
+void start_in(const fs::path& dir, const char* driver)
+{
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    fs::current_path(dir);
+}
+
+}  // namespace
+
+TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path dir = scratch_with_effects("effects");
+    fs::remove(dir / "data" / "flower_charge.wav");
+    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::setup()), failed_with_status,
+                "Could not open sound effect \"data/flower_charge.wav\": \".+\"");
+
+    std::ofstream(dir / "data" / "flower_charge.wav") << "not a wave file";
+    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::setup()), failed_with_status,
+                "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
+    fs::remove_all(dir);
+}
+
+TEST(AudioFailure, NoOutputDeviceIsFatalWithSdlsReason)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path dir = scratch_with_effects("device");
+    EXPECT_EXIT((start_in(dir, "no_such_driver"), quillow::audio::setup()), failed_with_status,
+                "SDL_Mixer device open failed: \".+\"");
+    fs::remove_all(dir);
+}
+
+TEST(AudioFailure, AMusicTrackThatCannotBeOpenedIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path dir = scratch_with_effects("music");
+    auto play = [&](std::string_view path) {
+        start_in(dir, "dummy");
+        quillow::audio::setup();
+        AUDIO().play_music(path);
+    };
+    EXPECT_EXIT(play("data/OST.ogg"), failed_with_status, "Could not open music: \".+\"");
+    EXPECT_EXIT(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");
+    fs::remove_all(dir);
+}
