@@ -1,10 +1,10 @@
-// datagen [OUTPUT_DIR] [sheet|sounds|all]: makes the game's data files (default: data/, all).
-// datagen OUTPUT_DIR icons: draws the application icons from data/texture.png (packaging/icons).
+// datagen [OUTPUT_DIR] [sheet|sounds|all|preview]: makes the game's data files (default: data/, all).
+// "preview" reads OUTPUT_DIR/texture.png and writes look-at pictures of it into OUTPUT_DIR/preview.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string_view>
 
-#include "tools/datagen/icon/icon.hpp"
 #include "tools/datagen/sheet/sheet.hpp"
 #include "tools/datagen/sound/sound.hpp"
 
@@ -12,17 +12,18 @@ int main(int argc, char** argv)
 {
     const std::filesystem::path dir = argc > 1 ? argv[1] : "data";
     const std::string_view what = argc > 2 ? argv[2] : "all";
-    if (what != "all" && what != "sheet" && what != "sounds" && what != "icons") {
-        std::fprintf(stderr, "usage: datagen [OUTPUT_DIR] [sheet|sounds|icons|all]\n");
+    if (what != "all" && what != "sheet" && what != "sounds" && what != "preview") {
+        std::fprintf(stderr, "usage: datagen [OUTPUT_DIR] [sheet|sounds|all|preview]\n");
         return 2;
     }
-    if (what == "icons") {
-        const auto made = datagen::icon::make_icons(dir);
-        if (!made) std::fprintf(stderr, "datagen: %s\n", made.error().c_str());
-        return made ? 0 : 1;
+    try {
+        std::filesystem::create_directories(dir);
+        if (what == "all" || what == "sheet") datagen::sheet::make_sheet(dir);
+        if (what == "all" || what == "sounds") datagen::sound::make_sounds(dir);
+        if (what == "preview") datagen::sheet::make_preview(dir / "texture.png", dir / "preview");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "datagen: %s\n", e.what());
+        return 1;
     }
-    std::filesystem::create_directories(dir);
-    if (what == "all" || what == "sheet") datagen::sheet::make_sheet(dir);
-    if (what == "all" || what == "sounds") datagen::sound::make_sounds(dir);
     return 0;
 }

@@ -1,0 +1,235 @@
+// The flower figure: heads and petals of the three sheet rows.
+//
+// Geometry in head units: a head image is one unit across, 400 px. The game draws a petal as a
+// 0.6 × 1.2 unit quad whose top edge lies 1.044 units out from the head's centre, so a petal
+// image is 333 px per unit both ways, and image row py sits at radius rho = 1.044 − py / 333.
+// Only rho > 0.5 shows outside the head (the ripple moves it by up to 0.06).
+#include <array>
+
+#include "tools/datagen/sheet/pictures.hpp"
+
+namespace datagen::sheet {
+namespace {
+
+constexpr float head_px = 400.0f;   // pixels per head unit in a head image
+constexpr float petal_px = 1000.0f / 3.0f;  // pixels per head unit in a petal image
+constexpr float head_radius = 0.485f;  // 6 px short of the image edge
+constexpr float petal_outer = 1.044f;  // radius of the petal image's top edge
+
+// Sunflower-style floret pattern (Vogel's model): seed n at radius c·√n, angle n·golden angle.
+class Florets {
+public:
+    Florets(float radius, int count) : c_(radius / std::sqrt(static_cast<float>(count)))
+    {
+        const float golden = pi * (3.0f - std::sqrt(5.0f));
+        cells_ = static_cast<int>(std::ceil(2.0f * (radius + c_) / c_)) + 2;
+        grid_.resize(static_cast<std::size_t>(cells_ * cells_));
+        for (int n = 1; n <= count; ++n) {
+            const float r = c_ * std::sqrt(static_cast<float>(n) - 0.5f);
+            const float a = static_cast<float>(n) * golden;
+            const std::array<float, 2> p{r * std::cos(a), r * std::sin(a)};
+            grid_[cell_index(p[0], p[1])].push_back(p);
+        }
+    }
+
+    float spacing() const { return c_; }
+
+    struct Near {
+        float dist;  // in floret spacings
+        float dx, dy;  // offset from the floret centre, in floret spacings
+    };
+
+    Near nearest(float x, float y) const
+    {
+        Near best{1e9f, 0, 0};
+        const int cx = cell(x), cy = cell(y);
+        for (int j = cy - 1; j <= cy + 1; ++j)
+            for (int i = cx - 1; i <= cx + 1; ++i) {
+                if (i < 0 || j < 0 || i >= cells_ || j >= cells_) continue;
+                for (const auto& p : grid_[static_cast<std::size_t>(j * cells_ + i)]) {
+                    const float dx = (x - p[0]) / c_, dy = (y - p[1]) / c_;
+                    const float d = length(dx, dy);
+                    if (d < best.dist) best = {d, dx, dy};
+                }
+            }
+        return best;
+    }
+
+private:
+    int cell(float v) const { return static_cast<int>(std::floor(v / c_)) + cells_ / 2; }
+    std::size_t cell_index(float x, float y) const
+    {
+        return static_cast<std::size_t>(std::clamp(cell(y), 0, cells_ - 1) * cells_ + std::clamp(cell(x), 0, cells_ - 1));
+    }
+
+    float c_;
+    int cells_ = 0;
+    std::vector<std::vector<std::array<float, 2>>> grid_;
+};
+
+// A floret's relief: 1 on its crown, falling toward the gaps, with a light from the upper left.
+float floret_relief(const Florets::Near& f)
+{
+    const float dome = 1.0f - smoothstep(0.2f, 0.62f, f.dist);
+    const float light = clamp01(0.5f - 0.9f * (f.dx + f.dy) * 0.5f);
+    return dome * (0.75f + 0.25f * light);
+}
+
+// Petal outline: half width as a function of radius, widest two thirds of the way out.
+struct PetalShape {
+    float inner = 0.12f;  // radius where the petal starts (well under the head)
+    float outer = 1.02f;  // radius of the tip
+    float width = 0.278f;  // largest half width
+    float peak = 0.68f;    // where along the petal it is widest, 0..1
+    float bluntness = 0.6f;  // 1 gives a pointed tip, smaller rounds it
+    float notch = 0.0f;    // depth of a small dent at the tip
+
+    float t(float rho) const { return (rho - inner) / (outer - inner); }
+    float half_width(float rho) const
+    {
+        const float tt = t(rho);
+        if (tt <= 0.0f || tt >= 1.0f) return 0.0f;
+        const float k = std::log(0.5f) / std::log(peak);
+        return width * std::pow(std::max(0.0f, std::sin(pi * std::pow(tt, k))), bluntness);
+    }
+    // Distance inside the outline (head units), negative outside; close to true near edges.
+    float inside(float x, float rho) const
+    {
+        const float side = half_width(rho) - std::fabs(x);
+        const float tip = outer - notch * std::exp(-(x * x) / (0.045f * 0.045f)) - rho;
+        const float base = rho - inner;
+        return std::min({side, tip, base});
+    }
+};
+
+struct PetalPoint {
+    float x, rho;  // head units
+    float t;       // 0 at the petal's start, 1 at its tip
+    float edge;    // distance inside the outline, pixels
+    float across;  // |x| relative to the half width, 0 on the midrib, 1 on the edge
+};
+
+PetalPoint petal_point(const PetalShape& s, float px, float py, int w)
+{
+    const float x = (px - 0.5f * static_cast<float>(w)) / petal_px;
+    const float rho = petal_outer - py / petal_px;
+    const float hw = s.half_width(rho);
+    return {x, rho, s.t(rho), s.inside(x, rho) * petal_px, hw > 0 ? std::fabs(x) / hw : 1.0f};
+}
+
+// Faint veins: the midrib and two side veins that follow the outline.
+float petal_veins(const PetalPoint& p)
+{
+    const float mid = std::exp(-(p.x * p.x) / (0.011f * 0.011f)) * (1.0f - smoothstep(0.55f, 0.95f, p.t));
+    const float side_pos = std::fabs(p.across - 0.5f) * 0.5f;
+    const float side = std::exp(-(side_pos * side_pos) / (0.035f * 0.035f)) * smoothstep(0.1f, 0.35f, p.t) *
+                       (1.0f - smoothstep(0.5f, 0.85f, p.t));
+    return std::max(mid, 0.45f * side);
+}
+
+}  // namespace
+
+Image paint_head_tinted(int w, int h)
+{
+    const Florets florets(0.43f, 320);
+    return render(w, h, 4, [&](float px, float py) {
+        const float x = (px - 0.5f * static_cast<float>(w)) / head_px;
+        const float y = (py - 0.5f * static_cast<float>(h)) / head_px;
+        const float r = length(x, y);
+        const float coverage = cover((r - head_radius) * head_px, 1.6f);
+        if (coverage <= 0.0f) return Rgba{};
+        // A gently domed disc with a ring of florets and a slightly darker rim.
+        float g = 1.0f - 0.08f * (r / head_radius) * (r / head_radius);
+        const float field = 1.0f - smoothstep(0.40f, 0.445f, r);
+        g *= 1.0f - 0.13f * field * (1.0f - floret_relief(florets.nearest(x, y)));
+        g *= 1.0f - 0.2f * smoothstep(head_radius - 0.035f, head_radius, r);
+        g *= 1.0f - 0.06f * std::exp(-((r - 0.455f) * (r - 0.455f)) / (0.006f * 0.006f));
+        return layer(grey(g), coverage);
+    });
+}
+
+Image paint_petal_tinted(int w, int h)
+{
+    const PetalShape shape{};
+    return render(w, h, 4, [&](float px, float py) {
+        const PetalPoint p = petal_point(shape, px, py, w);
+        const float coverage = cover(-p.edge, 1.4f);
+        if (coverage <= 0.0f) return Rgba{};
+        float g = 0.8f + 0.2f * smoothstep(0.0f, 0.55f, p.t);
+        g *= 1.0f - 0.1f * petal_veins(p);
+        g *= 0.84f + 0.16f * smoothstep(0.0f, 9.0f, p.edge);
+        return layer(grey(g), coverage);
+    });
+}
+
+Image paint_head_gold(int w, int h)
+{
+    const Florets florets(0.43f, 320);
+    const Rgb deep = hex(0xa8661a), gold = hex(0xe9b449), pale = hex(0xf7dc8e), rim = hex(0x9c6424);
+    return render(w, h, 4, [&](float px, float py) {
+        const float x = (px - 0.5f * static_cast<float>(w)) / head_px;
+        const float y = (py - 0.5f * static_cast<float>(h)) / head_px;
+        const float r = length(x, y);
+        const float coverage = cover((r - head_radius) * head_px, 1.6f);
+        if (coverage <= 0.0f) return Rgba{};
+        Rgb c = r < 0.25f ? mix(deep, gold, smoothstep(0.0f, 0.25f, r)) : mix(gold, pale, smoothstep(0.25f, 0.42f, r));
+        const float field = 1.0f - smoothstep(0.40f, 0.445f, r);
+        const float relief = floret_relief(florets.nearest(x, y));
+        c = c * (1.0f - 0.35f * field * (1.0f - relief));
+        c = mix(c, rim, 0.8f * smoothstep(head_radius - 0.04f, head_radius, r));
+        return layer(c, coverage);
+    });
+}
+
+Image paint_petal_cream(int w, int h)
+{
+    const PetalShape shape{.width = 0.275f, .peak = 0.66f, .bluntness = 0.55f};
+    const Rgb base = hex(0xeedcae), tip = hex(0xfffaf0), vein = hex(0xdcc088), edge = hex(0xe6d2a4);
+    return render(w, h, 4, [&](float px, float py) {
+        const PetalPoint p = petal_point(shape, px, py, w);
+        const float coverage = cover(-p.edge, 1.4f);
+        if (coverage <= 0.0f) return Rgba{};
+        Rgb c = mix(base, tip, smoothstep(0.05f, 0.6f, p.t));
+        c = mix(c, vein, 0.45f * petal_veins(p));
+        c = mix(edge, c, smoothstep(0.0f, 9.0f, p.edge));
+        return layer(c, coverage);
+    });
+}
+
+Image paint_head_glow(int w, int h)
+{
+    const Florets florets(0.40f, 260);
+    const std::array<Rgb, 4> ramp{hex(0xfffdf5), hex(0xfff1c4), hex(0xffd576), hex(0xffad45)};
+    return render(w, h, 4, [&](float px, float py) {
+        const float x = (px - 0.5f * static_cast<float>(w)) / head_px;
+        const float y = (py - 0.5f * static_cast<float>(h)) / head_px;
+        const float r = length(x, y);
+        if (r >= head_radius) return Rgba{};
+        // A warm white core melting through gold into a glow that fades out at the rim.
+        const float t = r / head_radius;
+        Rgb c = t < 0.35f ? mix(ramp[0], ramp[1], smoothstep(0.0f, 0.35f, t))
+                : t < 0.7f ? mix(ramp[1], ramp[2], smoothstep(0.35f, 0.7f, t))
+                           : mix(ramp[2], ramp[3], smoothstep(0.7f, 1.0f, t));
+        const float field = 1.0f - smoothstep(0.3f, 0.42f, r);
+        c = c * (1.0f - 0.06f * field * (1.0f - floret_relief(florets.nearest(x, y))));
+        const float alpha = 1.0f - smoothstep(0.74f, 1.0f, t);
+        return layer(c, alpha * alpha * (3.0f - 2.0f * alpha));
+    });
+}
+
+Image paint_petal_flame(int w, int h)
+{
+    const PetalShape shape{.inner = 0.1f, .width = 0.2f, .peak = 0.5f, .bluntness = 0.85f};
+    return render(w, h, 4, [&](float px, float py) {
+        const PetalPoint p = petal_point(shape, px, py, w);
+        const float coverage = cover(-p.edge, 1.6f);
+        if (coverage <= 0.0f) return Rgba{};
+        // Bright along the middle, translucent toward the tip so the dark sky glows through.
+        const float streak = std::exp(-(p.across * p.across) / (0.35f * 0.35f));
+        const float g = 0.82f + 0.18f * streak;
+        const float alpha = 1.0f - 0.5f * smoothstep(0.45f, 1.0f, p.t) * (1.0f - 0.5f * streak);
+        return layer(grey(g), coverage * alpha);
+    });
+}
+
+}  // namespace datagen::sheet

@@ -1,0 +1,272 @@
+// Small pictures and the lift-off scenery, all shown in their own colours.
+#include <array>
+
+#include "tools/datagen/sheet/pictures.hpp"
+
+namespace datagen::sheet {
+namespace {
+
+// Half width of a petal-like lens along s in 0..1, widest at `peak`.
+float lens(float s, float width, float peak, float bluntness)
+{
+    if (s <= 0.0f || s >= 1.0f) return 0.0f;
+    const float k = std::log(0.5f) / std::log(peak);
+    return width * std::pow(std::max(0.0f, std::sin(pi * std::pow(s, k))), bluntness);
+}
+
+// Soft round badge that frames the interlude pictures: sky above a green hill.
+struct Badge {
+    float cx, cy, radius;
+
+    float hill(float x) const { return cy + 0.38f * radius + 4.0f * std::cos((x - cx) / 22.0f); }
+
+    Rgba paint(float px, float py) const
+    {
+        const float r = length(px - cx, py - cy);
+        const float coverage = cover(r - radius, 1.5f);
+        if (coverage <= 0.0f) return {};
+        const float t = clamp01((py - (cy - radius)) / (2.0f * radius));
+        Rgb c = mix(hex(0xb7d4ef), hex(0xfbe4cc), smoothstep(0.05f, 0.72f, t));
+        const float h = hill(px);
+        c = mix(c, mix(hex(0x93c46e), hex(0x5f9446), smoothstep(h, h + 22.0f, py)), cover(py < h ? h - py : -(py - h), 1.2f));
+        // A darker ring to frame the picture on the light grey screen.
+        c = mix(c, hex(0x9d93ae), smoothstep(radius - 3.0f, radius - 0.5f, r));
+        return layer(c, coverage);
+    }
+    float inside(float px, float py) const { return cover(length(px - cx, py - cy) - (radius - 2.5f), 1.0f); }
+};
+
+// A small rotated petal for the interludes: base at (x0, y0), pointing along `angle`.
+Rgba small_petal(float px, float py, float x0, float y0, float angle, float len, float width, Rgb base, Rgb tip)
+{
+    const float ca = std::cos(angle), sa = std::sin(angle);
+    const float u = (px - x0) * ca + (py - y0) * sa, v = -(px - x0) * sa + (py - y0) * ca;
+    const float s = u / len;
+    const float hw = lens(s, width, 0.6f, 0.6f);
+    const float d = std::max({std::fabs(v) - hw, -u, u - len});
+    const float coverage = cover(d, 1.0f);
+    if (coverage <= 0.0f) return {};
+    Rgb c = mix(base, tip, smoothstep(0.1f, 0.9f, s));
+    c = c * (v < 0 ? 1.0f : 0.9f);
+    return layer(c, coverage);
+}
+
+}  // namespace
+
+Image paint_flying_petal(int w, int h)
+{
+    const float x0 = 12.0f, x1 = static_cast<float>(w) - 12.0f, cy = 0.5f * static_cast<float>(h);
+    const Rgb blush = hex(0xf08fb0), body = hex(0xfcdde7), tip = hex(0xfff6f8), deep = hex(0xe9a3bb);
+    return render(w, h, 4, [&](float px, float py) {
+        const float s = (px - x0) / (x1 - x0);
+        // A gentle curl: the midline arches up a little.
+        const float mid = cy + 3.0f - 7.0f * std::sin(pi * clamp01(s));
+        const float hw = lens(s, 37.0f, 0.62f, 0.55f);
+        const float d = std::max({std::fabs(py - mid) - hw, x0 - px, px - x1});
+        const float coverage = cover(d, 1.4f);
+        if (coverage <= 0.0f) return Rgba{};
+        const float across = hw > 0 ? (py - mid) / hw : 0.0f;
+        Rgb c = mix(blush, body, smoothstep(0.0f, 0.35f, s));
+        c = mix(c, tip, smoothstep(0.5f, 1.0f, s));
+        // Lit on top, curling into a pinker shade underneath, with a faint midrib.
+        c = mix(c, deep, 0.45f * smoothstep(0.1f, 1.0f, across));
+        c = c * (1.0f + 0.05f * smoothstep(0.0f, -0.8f, across));
+        c = mix(c, deep, 0.3f * std::exp(-(py - mid) * (py - mid) / 3.0f) * (1.0f - smoothstep(0.5f, 0.9f, s)));
+        c = mix(deep, c, smoothstep(0.0f, 5.0f, -d));
+        return layer(c, coverage);
+    });
+}
+
+Image paint_star(int w, int h)
+{
+    const float cx = 0.5f * static_cast<float>(w), cy = 0.5f * static_cast<float>(h);
+    const float limit = 0.5f * static_cast<float>(std::min(w, h)) - 5.0f;
+    return render(w, h, 4, [&](float px, float py) {
+        const float x = px - cx, y = py - cy, r = length(x, y);
+        // A bright core in a wide soft glow, crossed by a faint four-ray sparkle and a fainter
+        // diagonal pair; everything fades out before the margin.
+        const float core = std::exp(-(r * r) / (2.0f * 5.0f * 5.0f));
+        const float glow = 0.45f * std::exp(-(r * r) / (2.0f * 13.0f * 13.0f)) + 0.18f * std::exp(-r / 16.0f);
+        auto ray = [](float along, float across, float reach, float width) {
+            return std::exp(-(across * across) / (2.0f * width * width)) * std::exp(-std::fabs(along) / reach);
+        };
+        const float d1 = (x + y) * 0.70710678f, d2 = (x - y) * 0.70710678f;
+        const float rays = 0.55f * (ray(x, y, 15.0f, 1.6f) + ray(y, x, 15.0f, 1.6f)) +
+                           0.22f * (ray(d1, d2, 8.0f, 1.3f) + ray(d2, d1, 8.0f, 1.3f));
+        const float window = 1.0f - smoothstep(limit - 16.0f, limit, r);
+        const float a = clamp01(core + glow + rays) * window;
+        const Rgb c = mix(hex(0xd6e4ff), hex(0xffffff), clamp01(core * 1.5f + rays * 0.5f));
+        return layer(c, a);
+    });
+}
+
+Image paint_interlude_rest(int w, int h)
+{
+    const Badge badge{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f};
+    const Rgb pink = hex(0xf4a7c0), pale = hex(0xfde6ee);
+    return render(w, h, 4, [&](float px, float py) {
+        Rgba out = badge.paint(px, py);
+        if (out.a <= 0.0f) return out;
+        const float inside = badge.inside(px, py);
+        // The path the petal came down on: dots growing as they near it.
+        for (int i = 0; i < 7; ++i) {
+            const float t = static_cast<float>(i) / 7.0f;
+            const float dx = 18.0f + t * 38.0f, dy = 26.0f + 50.0f * t * t - 10.0f * std::sin(t * pi);
+            const float rad = 0.9f + 1.3f * t;
+            out = over(layer(hex(0xffffff), cover(length(px - dx, py - dy) - rad, 1.0f) * (0.4f + 0.5f * t) * inside), out);
+        }
+        // A wisp of wind above.
+        {
+            const float wy = 34.0f + 4.0f * std::sin((px - 50.0f) / 11.0f);
+            const float along = smoothstep(50.0f, 64.0f, px) * (1.0f - smoothstep(90.0f, 106.0f, px));
+            out = over(layer(hex(0xffffff), cover(std::fabs(py - wy) - 0.8f, 1.0f) * along * 0.55f * inside), out);
+        }
+        // The petal resting on the hill, with a soft shadow.
+        const float rest_x = 58.0f, rest_y = badge.hill(rest_x + 13.0f) - 3.5f;
+        {
+            const float sx = (px - rest_x - 14.0f) / 15.0f, sy = (py - rest_y - 4.0f) / 3.0f;
+            out = over(layer(hex(0x3f6a33), 0.35f * std::exp(-(sx * sx + sy * sy)) * inside), out);
+        }
+        out = over(scale_alpha(small_petal(px, py, rest_x, rest_y, -0.1f, 28.0f, 7.0f, pink, pale), inside), out);
+        return out;
+    });
+}
+
+Image paint_interlude_bud(int w, int h)
+{
+    const Badge badge{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f};
+    const float cx = badge.cx;
+    const float ground = badge.hill(cx) + 2.0f;
+    const float bud_y = 40.0f;  // centre of the bud
+    return render(w, h, 4, [&](float px, float py) {
+        Rgba out = badge.paint(px, py);
+        if (out.a <= 0.0f) return out;
+        const float inside = badge.inside(px, py);
+        // A warm glow behind the bud: it is about to open and rise.
+        {
+            const float r = length(px - cx, py - bud_y);
+            out = over(layer(hex(0xfff3c8), 0.75f * std::exp(-(r * r) / (2.0f * 15.0f * 15.0f)) * inside), out);
+        }
+        // Stem and two leaves.
+        {
+            const float sx = cx + 1.5f * std::sin((py - bud_y) / 12.0f);
+            const float d = std::max(std::fabs(px - sx) - 1.6f, std::max(bud_y - py, py - ground));
+            out = over(layer(hex(0x4f8a3a), cover(d, 1.0f) * inside), out);
+        }
+        out = over(scale_alpha(small_petal(px, py, cx + 1.0f, 72.0f, -0.65f, 17.0f, 4.5f, hex(0x4f8a3a), hex(0x8cc262)), inside), out);
+        out = over(scale_alpha(small_petal(px, py, cx - 1.0f, 78.0f, pi + 0.55f, 15.0f, 4.2f, hex(0x4f8a3a), hex(0x8cc262)), inside), out);
+        // The bud: a closed teardrop, green sepals cupping pink petals.
+        {
+            const float u = (bud_y + 9.0f - py) / 24.0f;  // 0 at the bottom, 1 at the tip
+            const float hw = lens(u, 8.0f, 0.35f, 0.7f);
+            const float d = std::max({std::fabs(px - cx) - hw, py - (bud_y + 9.0f), (bud_y - 15.0f) - py});
+            const float coverage = cover(d, 1.0f) * inside;
+            if (coverage > 0.0f) {
+                const float across = hw > 0 ? (px - cx) / hw : 0.0f;
+                Rgb c = mix(hex(0xf7a0bb), hex(0xffe1c2), smoothstep(0.3f, 1.0f, u));
+                c = c * (1.0f - 0.12f * smoothstep(-0.2f, 1.0f, across));
+                // A fold line between the two outer petals.
+                c = mix(c, hex(0xe0819f), 0.5f * std::exp(-((across + 0.25f) * (across + 0.25f)) / 0.01f) * smoothstep(0.2f, 0.5f, u));
+                const float sepal = 1.0f - smoothstep(0.22f + 0.12f * std::fabs(std::sin(across * 4.0f)), 0.3f + 0.12f * std::fabs(std::sin(across * 4.0f)), u);
+                c = mix(c, hex(0x5c9a44), sepal);
+                out = over(layer(c, coverage), out);
+            }
+        }
+        // Three little sparks rising from the bud.
+        const std::array<std::array<float, 3>, 3> sparks{{{-12.0f, 18.0f, 1.4f}, {10.0f, 15.0f, 1.2f}, {0.0f, 10.0f, 1.6f}}};
+        for (const auto& s : sparks) {
+            const float sx = px - (cx + s[0]), sy = py - s[1];
+            const float plus = std::min(std::fabs(sx), std::fabs(sy));
+            const float reach = std::max(std::fabs(sx), std::fabs(sy));
+            const float a = cover(plus - 0.5f, 1.0f) * cover(reach - 2.2f * s[2], 1.0f) + cover(length(sx, sy) - s[2] * 0.7f, 1.0f);
+            out = over(layer(hex(0xfffbe8), clamp01(a) * inside), out);
+        }
+        return out;
+    });
+}
+
+Image paint_cloud(int w, int h)
+{
+    struct Lobe {
+        float x, y, rx, ry;
+    };
+    // A long evening cloud: a wide flat body with two softer swells on top, pixels from the
+    // image centre; noise frays the outline.
+    constexpr std::array<Lobe, 4> lobes{{{0, 10, 106, 30}, {-46, -10, 56, 32}, {34, -16, 52, 34}, {-4, -30, 30, 22}}};
+    const float cx = 0.5f * static_cast<float>(w), cy = 0.5f * static_cast<float>(h);
+    auto body = [&](float x, float y) {
+        float e = -1.0f;
+        for (const Lobe& l : lobes) {
+            const float qx = (x - l.x) / l.rx, qy = (y - l.y) / l.ry;
+            e = std::max(e, 1.0f - (qx * qx + qy * qy));
+        }
+        // Ragged above, smoother along the underside.
+        const float rough = 0.75f - 0.35f * smoothstep(-20.0f, 30.0f, y);
+        return e + rough * (fbm((x + 500.0f) / 34.0f, (y + 500.0f) / 26.0f, 17, 4) - 0.5f);
+    };
+    const float limit = 0.5f * static_cast<float>(w) - 8.0f;
+    return render(w, h, 2, [&](float px, float py) {
+        const float x = px - cx, y = py - cy;
+        const float d = body(x, y);
+        float a = smoothstep(0.0f, 0.42f, d);
+        a *= 1.0f - smoothstep(limit - 12.0f, limit, std::max(std::fabs(x), std::fabs(y)));
+        if (a <= 0.0f) return Rgba{};
+        // Lit by the low sun from below: warm peach underneath, dusky rose and lavender above,
+        // with lighter wisps where the cloud thins toward the light.
+        const float below = smoothstep(-44.0f, 34.0f, y);
+        const float lit = clamp01(0.5f + 1.5f * (d - body(x - 5.0f, y + 8.0f)));
+        Rgb c = mix(hex(0xb89ac6), hex(0xe7a9bd), smoothstep(0.0f, 0.75f, below + 0.3f * (lit - 0.5f)));
+        c = mix(c, hex(0xffcda6), smoothstep(0.55f, 1.0f, below) * 0.85f);
+        c = mix(c, hex(0xfff0dc), 0.3f * smoothstep(0.55f, 0.9f, lit) * below);
+        return layer(c, a * 0.95f);
+    });
+}
+
+Image paint_backdrop(int w, int h)
+{
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float sun_u = 0.30f, sun_v = 0.705f, sun_r = 0.052f;
+    auto ridge = [](float u, float base, float amp, float freq, float phase, std::uint32_t seed) {
+        return base + amp * std::sin(u * freq + phase) + 0.6f * amp * (fbm(u * 5.0f, 0.5f, seed, 3) - 0.5f);
+    };
+    return render(w, h, 2, [&](float px, float py) {
+        const float u = px / fw, v = py / fh;
+        const float pxu = 1.0f / fw;  // one pixel in u
+        const float side = smoothstep(0.014f, 0.3f, u) * smoothstep(0.986f, 0.7f, u);
+        const float haze = 1.0f - smoothstep(0.05f, 0.42f, std::min(u, 1.0f - u));
+        const float top = smoothstep(0.014f, 0.2f, v);
+        Rgba out;
+
+        // Warm sky glow rising from the horizon, with a few soft rose streaks.
+        {
+            const float glow = 0.9f * smoothstep(0.18f, 0.74f, v) * (0.75f + 0.25f * std::exp(-((u - sun_u) * (u - sun_u)) / 0.06f));
+            out = over(layer(mix(hex(0xffc890), hex(0xffe7b0), smoothstep(0.45f, 0.72f, v)), glow), out);
+            const float streak = smoothstep(0.55f, 0.75f, fbm(u * 3.0f, v * 26.0f, 23, 3)) * std::exp(-((v - 0.5f) * (v - 0.5f)) / 0.012f);
+            out = over(layer(hex(0xf49a8c), 0.35f * streak), out);
+        }
+        // The low sun and its halo.
+        {
+            const float r = length(u - sun_u, v - sun_v);
+            out = over(layer(hex(0xfff0c0), 0.55f * std::exp(-(r * r) / (2.0f * 0.07f * 0.07f))), out);
+            out = over(layer(hex(0xfff8e4), cover((r - sun_r) / pxu, 2.0f)), out);
+        }
+        // Three ranges, hazy rose far away to deep plum in front.
+        const float far = ridge(u, 0.695f, 0.022f, 7.0f, 1.0f, 41);
+        // The nearer ranges round off toward the sides: the flower stands on a hilltop.
+        const float midr = ridge(u, 0.775f, 0.03f, 4.2f, 2.3f, 43) + 0.6f * (u - 0.5f) * (u - 0.5f);
+        float nearr = ridge(u, 0.865f, 0.018f, 3.1f, 0.4f, 47) + 1.3f * (u - 0.5f) * (u - 0.5f);
+        // Grass blades along the meadow's edge.
+        nearr -= 0.011f * std::pow(value_noise(u * 300.0f, 0.0f, 53), 2.0f) + 0.006f * value_noise(u * 60.0f, 3.0f, 59);
+        out = over(layer(mix(hex(0xdf9c8c), hex(0xc98382), smoothstep(far, far + 0.1f, v)), cover((far - v) / pxu, 1.5f)), out);
+        out = over(layer(mix(hex(0xad6a7c), hex(0x8a5068), smoothstep(midr, midr + 0.1f, v)), cover((midr - v) / pxu, 1.5f)), out);
+        const float meadow = cover((nearr - v) / pxu, 1.2f);
+        out = over(layer(mix(hex(0x5a3455), hex(0x3a2040), smoothstep(nearr, 1.0f, v)), meadow), out);
+
+        // Toward the sides everything melts into the evening haze, then into the sky behind.
+        if (out.a <= 0.0f) return out;
+        const Rgb c = mix(Rgb{out.r / out.a, out.g / out.a, out.b / out.a}, hex(0xffbc93), 0.85f * haze);
+        return layer(c, out.a * side * top);
+    });
+}
+
+}  // namespace datagen::sheet
