@@ -1,0 +1,88 @@
+// The Debian package: `cpack -G DEB` builds it, it depends on what the game links and loads, and
+// (as root, as CI runs) it installs with apt-get, runs from /usr/bin and removes cleanly.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "tests/packaging/desktop.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::quote;
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+}
+
+class Deb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto arch = desktop::run("dpkg --print-architecture");
+        ASSERT_EQ(arch.status, 0) << arch.output;
+        deb_ = out_.path() / ("quillow_" QUILLOW_VERSION "_" + trimmed(arch.output) + ".deb");
+        const auto built = desktop::run("cpack -G DEB --config " + quote(QUILLOW_BINARY_DIR "/CPackConfig.cmake") +
+                                        " -B " + quote(out_.path().string()));
+        ASSERT_EQ(built.status, 0) << built.output;
+        ASSERT_TRUE(fs::is_regular_file(deb_)) << "no " << deb_.filename() << " in\n" << built.output;
+    }
+
+    desktop::TempDir out_;
+    fs::path deb_;
+};
+
+TEST_F(Deb, DependsOnTheRuntimeLibrariesAndHoldsTheApplication)
+{
+    const auto info = desktop::run("dpkg-deb --field " + quote(deb_.string()) + " Package Version Depends Section");
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("Package: quillow\n"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Version: " QUILLOW_VERSION "\n"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Section: games\n"), std::string::npos) << info.output;
+    // Shared libraries the game links, with the versions dpkg-shlibdeps works out, and the GL
+    // library SDL loads at run time.
+    for (const char* library : {"libc6 (>=", "libstdc++6 (>=", "libsdl2-2.0-0 (>=", "libsdl2-mixer-2.0-0 (>=",
+                                "libspng0 (>=", "libgl1"}) {
+        EXPECT_NE(info.output.find(library), std::string::npos) << library << " missing from\n" << info.output;
+    }
+    // No build-time packages.
+    EXPECT_EQ(info.output.find("-dev"), std::string::npos) << info.output;
+
+    const auto contents = desktop::run("dpkg-deb --contents " + quote(deb_.string()));
+    ASSERT_EQ(contents.status, 0) << contents.output;
+    for (const char* file : {"./usr/bin/quillow", "./usr/libexec/quillow/quillow", "./usr/share/quillow/data/texture.png",
+                             "./usr/share/quillow/data/OST.ogg", "./usr/share/applications/quillow.desktop",
+                             "./usr/share/icons/hicolor/48x48/apps/quillow.png",
+                             "./usr/share/metainfo/io.github.quillow.Quillow.metainfo.xml"})
+        EXPECT_TRUE(std::regex_search(contents.output, std::regex(std::string(" ") + file + "\n"))) << file;
+}
+
+TEST_F(Deb, InstallsRunsAndRemovesWithApt)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
+    if (desktop::run("dpkg-query -W -f='${Status}' quillow").output.find("install ok installed") != std::string::npos)
+        GTEST_SKIP() << "a quillow package is already installed here; leaving it alone";
+
+    const std::string apt = "DEBIAN_FRONTEND=noninteractive apt-get -y -q ";
+    const auto installed = desktop::run(apt + "install " + quote(deb_.string()));
+    // Remove it again however the rest goes, so the machine is left as it was.
+    struct Remove {
+        std::string apt;
+        ~Remove() { desktop::run(apt + "remove quillow"); }
+    } remove{apt};
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    ASSERT_TRUE(fs::is_regular_file("/usr/bin/quillow"));
+
+    desktop::TempDir elsewhere;
+    EXPECT_EQ(desktop::start_and_close({"/usr/bin/quillow"}, elsewhere.path()), "");
+
+    const auto removed = desktop::run(apt + "remove quillow");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists("/usr/bin/quillow"));
+    EXPECT_FALSE(fs::exists("/usr/share/quillow"));
+}
+
+}  // namespace
