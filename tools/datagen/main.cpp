@@ -1,10 +1,13 @@
 // datagen [OUTPUT_DIR] [sheet|sounds|all|preview]: makes the game's data files (default: data/, all).
 // "preview" reads OUTPUT_DIR/texture.png and writes look-at pictures of it into OUTPUT_DIR/preview.
+// datagen OUTPUT_DIR icons: draws the application icons from data/texture.png (packaging/icons).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string_view>
 
+#include "tools/datagen/icon/icon.hpp"
 #include "tools/datagen/sheet/sheet.hpp"
 #include "tools/datagen/sound/sound.hpp"
 
@@ -12,8 +15,8 @@ int main(int argc, char** argv)
 {
     const std::filesystem::path dir = argc > 1 ? argv[1] : "data";
     const std::string_view what = argc > 2 ? argv[2] : "all";
-    if (what != "all" && what != "sheet" && what != "sounds" && what != "preview") {
-        std::fprintf(stderr, "usage: datagen [OUTPUT_DIR] [sheet|sounds|all|preview]\n");
+    if (what != "all" && what != "sheet" && what != "sounds" && what != "preview" && what != "icons") {
+        std::fprintf(stderr, "usage: datagen [OUTPUT_DIR] [sheet|sounds|all|preview|icons]\n");
         return 2;
     }
     try {
@@ -21,6 +24,9 @@ int main(int argc, char** argv)
         if (what == "all" || what == "sheet") datagen::sheet::make_sheet(dir);
         if (what == "all" || what == "sounds") datagen::sound::make_sounds(dir);
         if (what == "preview") datagen::sheet::make_preview(dir / "texture.png", dir / "preview");
+        if (what == "icons") {
+            if (const auto made = datagen::icon::make_icons(dir); !made) throw std::runtime_error(made.error());
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "datagen: %s\n", e.what());
         return 1;
