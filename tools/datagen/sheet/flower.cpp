@@ -35,13 +35,14 @@ public:
     float spacing() const { return c_; }
 
     struct Near {
-        float dist;  // in floret spacings
-        float dx, dy;  // offset from the floret centre, in floret spacings
+        float dist;    // to the nearest floret centre, in floret spacings
+        float dx, dy;  // offset from that centre, in floret spacings
+        float second;  // distance to the next nearest centre
     };
 
     Near nearest(float x, float y) const
     {
-        Near best{1e9f, 0, 0};
+        Near best{1e9f, 0, 0, 1e9f};
         const int cx = cell(x), cy = cell(y);
         for (int j = cy - 1; j <= cy + 1; ++j)
             for (int i = cx - 1; i <= cx + 1; ++i) {
@@ -49,7 +50,10 @@ public:
                 for (const auto& p : grid_[static_cast<std::size_t>(j * cells_ + i)]) {
                     const float dx = (x - p[0]) / c_, dy = (y - p[1]) / c_;
                     const float d = length(dx, dy);
-                    if (d < best.dist) best = {d, dx, dy};
+                    if (d < best.dist)
+                        best = {d, dx, dy, best.dist};
+                    else if (d < best.second)
+                        best.second = d;
                 }
             }
         return best;
@@ -67,12 +71,13 @@ private:
     std::vector<std::vector<std::array<float, 2>>> grid_;
 };
 
-// A floret's relief: 1 on its crown, falling toward the gaps, with a light from the upper left.
+// A floret's relief: a round bead, 1 on its crown and falling toward the gaps between beads,
+// lit from the upper left.
 float floret_relief(const Florets::Near& f)
 {
-    const float dome = 1.0f - smoothstep(0.2f, 0.62f, f.dist);
-    const float light = clamp01(0.5f - 0.9f * (f.dx + f.dy) * 0.5f);
-    return dome * (0.75f + 0.25f * light);
+    const float bead = 1.0f - smoothstep(0.4f, 0.95f, f.dist);
+    const float light = clamp01(0.5f - 0.7f * (f.dx + f.dy));
+    return bead * (0.8f + 0.2f * light);
 }
 
 // Petal outline: half width as a function of radius, widest two thirds of the way out.
