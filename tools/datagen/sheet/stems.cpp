@@ -22,9 +22,12 @@ struct Leaf {
     float droop;      // bend of the axis toward the tip
 };
 
-constexpr std::array<Leaf, 2> leaves{{
-    {500.0f, 1.0f, 0.62f, 84.0f, 17.0f, 0.0035f},
-    {630.0f, -1.0f, 0.52f, 80.0f, 16.0f, 0.004f},
+// The upper leaf shows in the lift-off view, whose bottom edge cuts the stem about halfway; the
+// lower two show beneath the growing flowers' blossoms.
+constexpr std::array<Leaf, 3> leaves{{
+    {370.0f, 1.0f, 0.6f, 82.0f, 16.0f, 0.0035f},
+    {520.0f, -1.0f, 0.55f, 84.0f, 17.0f, 0.0035f},
+    {650.0f, 1.0f, 0.5f, 72.0f, 14.0f, 0.004f},
 }};
 
 Image paint_stem(int w, int h, const StemPalette& pal)
