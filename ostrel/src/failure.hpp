@@ -24,7 +24,7 @@ void install_panic_hook();
 [[noreturn]] void panic_hook(const std::string_view* reason, std::source_location where);
 
 // Prints `message` on standard output and shows it in an SDL error box titled `title`.
-// Returns whether or not the box could be shown.
+// Returns normally whether or not the box could be shown.
 void gui_cli_message(std::string_view message, std::string_view title);
 
 }  // namespace ostrel::failure
