@@ -1,0 +1,237 @@
+// The loop's arithmetic with a fake clock, the end-of-frame scene switch and the command line.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <utility>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ostrel/src/gameloop.hpp"
+
+namespace ostrel::gameloop {
+namespace {
+
+class FakeClock final : public Clock {
+public:
+    std::uint32_t ticks() override { return now; }
+    std::uint32_t now = 0;
+};
+
+constexpr double step_ms = 1000.0 / 60.0;
+
+// Runs frames with a think step costing `think_ms` and a draw costing `draw_ms`, the clock moving
+// one millisecond between frames, until the clock reaches `until`.
+struct Harness {
+    FakeClock clock;
+    LoopTiming timing;
+    std::ostringstream out;
+    std::uint32_t think_ms = 0;
+    std::uint32_t draw_ms = 0;
+    std::uint32_t steps = 0;
+    std::uint32_t draws = 0;
+    FrameCalls calls{
+        .think = [this] { clock.now += think_ms, ++steps; },
+        .draw = [this] { clock.now += draw_ms, ++draws; },
+        .end_frame = [] { return false; },
+    };
+
+    FrameResult frame()
+    {
+        const auto result = run_frame(timing, clock, 60.0, calls, out);
+        clock.now += 1;
+        return result;
+    }
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> all;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
+    }
+};
+
+TEST(Loop, SlowThinkRunsOneStepPerFrameAndReportsOverload)
+{
+    Harness h;
+    h.think_ms = 20;
+    for (int i = 0; i < 200; ++i) {
+        const auto result = h.frame();
+        EXPECT_LE(result.steps, 1u);
+        EXPECT_EQ(result.drawn, result.steps == 1);
+        EXPECT_LE(h.timing.accumulator, step_ms);
+    }
+    EXPECT_GT(h.steps, 40u);
+    int overloads = 0;
+    for (const auto& line : h.lines()) {
+        if (line.starts_with("Too much")) {
+            EXPECT_EQ(line, "Too much CPU work this frame, took 20.0 ms!");
+            ++overloads;
+        }
+    }
+    EXPECT_GT(overloads, 0);
+}
+
+TEST(Loop, StallDropsTheBacklogAfterAFrameOfSteps)
+{
+    Harness h;
+    h.think_ms = 1;
+    while (h.draws == 0) h.frame();
+    h.draw_ms = 5000;  // the next draw stalls
+    while (h.draws == 1) h.frame();
+    h.draw_ms = 0;
+    const auto stalled = h.steps;
+    const auto lines_before = h.lines().size();
+    const auto result = h.frame();
+    // Steps stop once more than 16 ms have gone into them: 17 of 1 ms, not 300.
+    EXPECT_EQ(result.steps, 17u);
+    EXPECT_EQ(h.steps - stalled, 17u);
+    EXPECT_GT(h.timing.accumulator, -step_ms);
+    EXPECT_LE(h.timing.accumulator, 0.0);
+    const auto lines = h.lines();
+    ASSERT_GT(lines.size(), lines_before);
+    EXPECT_EQ(lines[lines_before], "Too much CPU work this frame, took 17.0 ms!");
+}
+
+TEST(Loop, CheapSceneThinksAndDrawsSixtyTimesASecondAndReportsOnce)
+{
+    Harness h;
+    std::uint32_t first_report_at = 0;
+    while (h.clock.now < 2000) {
+        const auto at = h.clock.now;
+        const auto before = h.lines().size();
+        h.frame();
+        if (first_report_at == 0 && h.lines().size() > before) first_report_at = at;
+    }
+    // In the first frame from 1000 ms on that runs a step.
+    EXPECT_GE(first_report_at, 1000u);
+    EXPECT_LT(first_report_at, 1017u);
+    const std::regex report(R"(Think FPS: (\d+) \(avg \d+\.\d\d ms\)\t\tDraw FPS: (\d+) \(avg \d+\.\d\d ms\))");
+    int reports = 0;
+    for (const auto& line : h.lines()) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, report)) << line;
+        EXPECT_NEAR(std::stoi(m[1]), 60, 1);
+        EXPECT_NEAR(std::stoi(m[2]), 60, 1);
+        ++reports;
+    }
+    EXPECT_EQ(reports, 1);  // at 1000 ms; the next is due at 2000
+    EXPECT_NEAR(h.steps, 120, 1);
+}
+
+TEST(Loop, ReportCatchesUpAfterAStallOneSecondPerFrame)
+{
+    Harness h;
+    h.clock.now = 10;
+    h.timing.last_time = 10;
+    h.frame();
+    h.clock.now = 3500;
+    while (h.clock.now < 3600) h.frame();
+    // Each frame that steps from 3500 on owes one report until report time has caught up.
+    std::size_t reports = 0;
+    for (const auto& line : h.lines()) reports += line.starts_with("Think FPS: ") ? 1 : 0;
+    EXPECT_EQ(reports, 3u);
+    EXPECT_EQ(h.timing.report_time, 3000u);
+}
+
+TEST(Loop, FrameWithoutStepDrawsNothingAndSwitchesNothing)
+{
+    Harness h;
+    bool asked = false;
+    h.calls.end_frame = [&] { return asked = true; };
+    h.timing.accumulator = -5.0;
+    h.timing.last_time = h.clock.now;
+    const auto result = h.frame();
+    EXPECT_EQ(result.steps, 0u);
+    EXPECT_FALSE(result.drawn);
+    EXPECT_FALSE(asked);
+}
+
+// A scene thinker that replaces the scene twice in one think step.
+class SwitchTwiceThinker final : public scene::SceneThinker {
+public:
+    SwitchTwiceThinker(scene::Scene* first, scene::Scene* second) : first_(first), second_(second) {}
+    void think(scene::Scene&, LoopContext& context) override
+    {
+        if (first_ == nullptr) return;
+        context.pending_scene.reset(std::exchange(first_, nullptr));
+        context.switch_scene = true;
+        context.pending_scene.reset(std::exchange(second_, nullptr));
+        context.switch_scene = true;
+    }
+
+private:
+    scene::Scene* first_;
+    scene::Scene* second_;
+};
+
+class Tracker final : public scene::SceneThinker {
+public:
+    explicit Tracker(bool& destroyed) : destroyed_(destroyed) {}
+    ~Tracker() override { destroyed_ = true; }
+    void think(scene::Scene&, LoopContext&) override {}
+
+private:
+    bool& destroyed_;
+};
+
+TEST(Loop, SceneSwitchesAtTheEndOfTheFrameToTheLastRequest)
+{
+    bool first_gone = false;
+    bool old_gone = false;
+    auto first = std::make_unique<scene::Scene>();
+    first->add_thinker(std::make_unique<Tracker>(first_gone));
+    auto second = std::make_unique<scene::Scene>();
+    scene::Scene* second_raw = second.get();
+
+    LoopContext context;
+    auto current = std::make_unique<scene::Scene>();
+    scene::Scene* old_raw = current.get();
+    current->add_thinker(std::make_unique<SwitchTwiceThinker>(first.release(), second.release()));
+    current->add_thinker(std::make_unique<Tracker>(old_gone));
+
+    Harness h;
+    h.clock.now = 100;  // a frame of several steps; the switch waits for its end
+    scene::Scene* drawn = nullptr;
+    h.calls.think = [&] { current->think(context); };
+    h.calls.draw = [&] {
+        drawn = current.get();
+        h.clock.now += 7;
+    };
+    h.calls.end_frame = [&] { return switch_scenes(context, current); };
+    h.frame();
+
+    EXPECT_EQ(drawn, old_raw);  // the old scene's last frame is drawn before the switch
+    EXPECT_EQ(current.get(), second_raw);
+    EXPECT_EQ(context.pending_scene.get(), old_raw);
+    EXPECT_FALSE(context.switch_scene);
+    EXPECT_TRUE(first_gone);
+    EXPECT_FALSE(old_gone);  // kept in the pending slot until the next switch
+    EXPECT_EQ(h.timing.last_time, 107u);  // time before the switch is not charged to the new scene
+}
+
+TEST(CommandLine, OptionsFailWithTheUsageText)
+{
+    const std::string usage = "\nCommand parsing failed. Run without options to use defaults.\n\nOptions:\n\n";
+    struct Case {
+        std::vector<std::string_view> args;
+        std::optional<std::string> help;
+    };
+    const Case cases[] = {
+        {{"-x"}, "UnrecognizedOption(\"x\")" + usage},
+        {{"--name"}, "UnrecognizedOption(\"name\")" + usage},
+        {{"--name=value"}, "UnrecognizedOption(\"name\")" + usage},
+        {{"foo", "-abc"}, "UnrecognizedOption(\"a\")" + usage},
+        {{"foo"}, std::nullopt},
+        {{"-"}, std::nullopt},
+        {{"--", "-x", "--name"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(check_command_line(c.args), c.help) << (c.args.empty() ? "(none)" : c.args.front());
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::gameloop
