@@ -391,7 +391,7 @@ Mono hat(double decay, Rng& rng)
     return out;
 }
 
-Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng)
+Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng, double peak_at)
 {
     const auto n = static_cast<std::size_t>(seconds_to_frames(seconds));
     Mono out(n);
@@ -400,8 +400,8 @@ Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng)
         const double x = i / static_cast<double>(n);
         if (i % 16 == 0) filter.tune(from_hz * std::pow(to_hz / from_hz, x), q);
         filter.run(rng.range(-1, 1));
-        const double env = std::sin(kPi * x);
-        out[i] = static_cast<float>(env * env * filter.band);
+        const double env = x < peak_at ? smooth(x / peak_at) : 1.0 - smooth((x - peak_at) / (1.0 - peak_at));
+        out[i] = static_cast<float>(env * filter.band);
     }
     return out;
 }

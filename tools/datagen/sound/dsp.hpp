@@ -89,8 +89,9 @@ Mono kick(double seconds);
 // A noise hat, high-passed, with the given decay (seconds).
 Mono hat(double decay, Rng& rng);
 
-// Noise through a band-pass whose centre sweeps from `from_hz` to `to_hz` under a raised-cosine swell.
-Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng);
+// Noise through a band-pass whose centre sweeps from `from_hz` to `to_hz` under a raised-cosine swell
+// that peaks at the fraction `peak_at` of its length.
+Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng, double peak_at = 0.5);
 
 // ---- Mixing --------------------------------------------------------------------------------------
 

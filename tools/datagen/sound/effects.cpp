@@ -78,8 +78,10 @@ Stereo effect_liftoff()
 {
     Rng rng(0x1F7);
     Mixer mix(frames_of(2.6), false);
-    mix.add(sweep(2.1, 180, 5200, 1.4, rng), 0.0, 1.0, -0.5, 0.3, 0.0);
-    mix.add(sweep(2.1, 200, 4800, 1.4, rng), 0.03, 1.0, 0.5, 0.3, 0.0);
+    // The launch: a soft low thump, then the air rushing past, loudest as the blossom clears.
+    mix.add(kick(0.5), 0.0, 0.6, 0.0, 0.2, 0.0);
+    mix.add(sweep(2.1, 180, 5200, 1.4, rng, 0.6), 0.0, 1.0, -0.5, 0.3, 0.0);
+    mix.add(sweep(2.1, 200, 4800, 1.4, rng, 0.6), 0.03, 1.0, 0.5, 0.3, 0.0);
     // The sparkle tail: high bells from A major pentatonic, thinning out.
     const int scale[] = {81, 83, 85, 88, 90, 93, 95, 97, 100, 102};
     const Bell star{.ratio = 3.0, .index = 0.6, .index_decay = 0.05, .decay = 0.3, .attack = 0.002};
