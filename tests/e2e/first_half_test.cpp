@@ -1,0 +1,310 @@
+// The shipped game from the start to the end of the focus scene, and its failing starts, seen
+// from outside: window, console, exit status, screen pixels and the sound it writes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <regex>
+#include <thread>
+
+#include "tests/e2e/support/harness.hpp"
+
+namespace {
+
+using namespace quillow::e2e;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view title = "Quillow - by Rennik for tessaline";
+
+// Linear (0.9, 0.7, 0.8) on the sRGB framebuffer.
+constexpr Rgb focus_pink{243, 218, 231};
+
+// Points near the window's edges: clear of the focus head, its hints and the letterbox.
+constexpr std::array<std::array<int, 2>, 4> edge_points = {{{20, 300}, {1260, 300}, {20, 420}, {1260, 420}}};
+
+bool all_points(const Image& image, auto&& test)
+{
+    return std::ranges::all_of(edge_points, [&](const auto& p) { return test(image.at(p[0], p[1])); });
+}
+bool white(const Image& image)
+{
+    return all_points(image, [](Rgb c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; });
+}
+bool pink(const Image& image)
+{
+    return all_points(image, [](Rgb c) { return near(c, focus_pink, 6); });
+}
+
+// What the edge points showed, for failure messages.
+std::string describe(const Image& image)
+{
+    std::ostringstream text;
+    for (const auto& p : edge_points) {
+        const Rgb c = image.at(p[0], p[1]);
+        text << "(" << p[0] << "," << p[1] << ")=" << int(c.r) << "," << int(c.g) << "," << int(c.b) << " ";
+    }
+    return text.str();
+}
+
+struct Poll {
+    std::optional<Clock::time_point> held_at;  // when `test` first held
+    std::string last;                          // the last screenshot's edge points, or its error
+};
+
+// Takes screenshots until `test` holds or `timeout` passes.
+Poll poll_screen(const VirtualDisplay& display, const std::string& window, Duration timeout, auto&& test)
+{
+    Poll poll;
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        const auto shot = screenshot(display, window);
+        if (!shot) {
+            poll.last = shot.error();
+        } else if (shot->width != 1280 || shot->height != 720) {
+            poll.last = "window is " + std::to_string(shot->width) + "x" + std::to_string(shot->height);
+        } else {
+            poll.last = describe(*shot);
+            if (test(*shot)) {
+                poll.held_at = Clock::now();
+                break;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return poll;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class ShippedGame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        auto started = VirtualDisplay::start();
+        if (started) {
+            display = std::make_unique<VirtualDisplay>(std::move(*started));
+        } else {
+            display_error = started.error();
+        }
+    }
+    static void TearDownTestSuite() { display.reset(); }
+
+    void SetUp() override { ASSERT_NE(display, nullptr) << display_error; }
+
+    static inline std::unique_ptr<VirtualDisplay> display;
+    static inline std::string display_error;
+};
+
+// Start, intro, a press into the focus scene, ten presses, the wait that ends it, SIGTERM.
+TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
+{
+    TempDir dir;
+    const auto sound = dir.path() / "sound.raw";
+    LaunchOptions options;
+    options.env = {{"DISPLAY", display->name()},
+                   {"SDL_AUDIODRIVER", "disk"},
+                   {"SDL_DISKAUDIOFILE", sound.string()},
+                   {"SDL_VIDEODRIVER", std::nullopt},
+                   {"WAYLAND_DISPLAY", std::nullopt}};
+    auto game = Process::launch(options);
+    ASSERT_TRUE(game) << game.error();
+
+    const auto window = find_window(*display, title, 60s);
+    ASSERT_TRUE(window) << "no window; stdout:\n" << game->stdout_text() << "\nstderr:\n" << game->stderr_text();
+    const auto shown = Clock::now();
+    const std::size_t frames_at_window = std::filesystem::file_size(sound) / 4;
+    EXPECT_EQ(window_name(*display, *window), std::string(title));
+    const auto size = window_size(*display, *window);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 1280);
+    EXPECT_EQ(size->height, 720);
+
+    // The intro's music is there within the first second of the window.
+    std::this_thread::sleep_for(2s);
+    {
+        const auto samples = read_disk_audio(sound);
+        const std::size_t first_second = frames_at_window + disk_audio_rate;
+        double loudest = 0.0;
+        for (std::size_t frame = 0; frame < first_second; frame += 1024) {
+            loudest = std::max(loudest, loudness(samples, frame, 1024));
+        }
+        EXPECT_GT(loudest, 300.0) << "silence in the first second (" << samples.size() / 2 << " frames written)";
+    }
+
+    // The title listens from ten seconds on; a press leads through white to the pink focus screen.
+    std::this_thread::sleep_until(shown + 11s);
+    ASSERT_TRUE(tap_key(*display, keys::space));
+    const Poll faded = poll_screen(*display, *window, 8s, white);
+    EXPECT_TRUE(faded.held_at) << "no white fade after the press; last seen " << faded.last;
+    const Poll focus = poll_screen(*display, *window, 10s, pink);
+    ASSERT_TRUE(focus.held_at) << "no pink focus screen; last seen " << focus.last;
+
+    // Ten presses finish the design, on keys from across the binding.
+    const std::array<int, 10> presses = {keys::space, keys::return_key, keys::left_shift, keys::left_ctrl,
+                                         keys::right_shift, keys::right_ctrl, keys::z, keys::x, keys::space,
+                                         keys::space};
+    for (const int key : presses) {
+        ASSERT_TRUE(tap_key(*display, key));
+        std::this_thread::sleep_for(200ms);
+    }
+    const auto finished = Clock::now();
+
+    // Fifteen seconds of waiting end the scene: the screen fades to white, and not much before.
+    const Poll ended = poll_screen(*display, *window, 30s, white);
+    ASSERT_TRUE(ended.held_at) << "the focus scene did not end; last seen " << ended.last;
+    EXPECT_GE(*ended.held_at - finished, 10s);
+
+    game->terminate();
+    const auto status = game->wait(15s);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_EQ(*status, 0) << game->stderr_text();
+
+    // The console: the SDL version, the three driver lines in order, and the rate reports.
+    const auto lines = lines_of(game->stdout_text());
+    ASSERT_GE(lines.size(), 5u) << game->stdout_text();
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(Starting SDL version \d+\.\d+\.\d+)"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(Renderer: \S.*)"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Using OpenGL version \d+\.\d+ .*)"))) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(Using GLSL version \d+\.\d+ .*)"))) << lines[3];
+    const std::regex rate(R"(Think FPS: \d+ \(avg \d+\.\d\d ms\)\t\tDraw FPS: \d+ \(avg \d+\.\d\d ms\))");
+    const std::regex overload(R"(Too much CPU work this frame, took \d+\.\d ms!)");
+    int reports = 0;
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+        if (std::regex_match(lines[i], rate)) {
+            reports += 1;
+        } else {
+            EXPECT_TRUE(std::regex_match(lines[i], overload)) << "unexpected line: " << lines[i];
+        }
+    }
+    EXPECT_GE(reports, 30);
+}
+
+// ---- Failing starts: no display (DISPLAY unset), so no message box can block ----------------
+
+EnvChanges headless(std::string audio_driver = "dummy")
+{
+    return {{"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt},
+            {"SDL_AUDIODRIVER", std::move(audio_driver)}};
+}
+
+// A working directory whose data/ holds the sounds and music of the real one but its own sheet.
+class DataCopy {
+public:
+    DataCopy()
+    {
+        std::filesystem::create_directory(data());
+        for (const auto& entry : std::filesystem::directory_iterator(source_dir() / "data")) {
+            const auto name = entry.path().filename();
+            if (name != "texture.png") std::filesystem::create_symlink(entry.path(), data() / name);
+        }
+    }
+    [[nodiscard]] std::filesystem::path root() const { return dir_.path(); }
+    [[nodiscard]] std::filesystem::path data() const { return dir_.path() / "data"; }
+
+private:
+    TempDir dir_;
+};
+
+TEST(BadStart, AnOptionShowsTheCommandlineHelp)
+{
+    for (const auto& [arg, name] : {std::pair{"-x", "x"}, std::pair{"-h", "h"}, std::pair{"--name=value", "name"}}) {
+        LaunchOptions options;
+        options.args = {"free", arg};
+        options.env = headless();
+        const RunResult run = run_to_exit(options, 30s);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1) << arg;
+        EXPECT_EQ(run.out, "UnrecognizedOption(\"" + std::string(name) +
+                               "\")\nCommand parsing failed. Run without options to use defaults.\n\nOptions:\n\n\n"
+                               "(Messagebox could not be displayed)\n")
+            << arg;
+    }
+}
+
+TEST(BadStart, NoDisplay)
+{
+    LaunchOptions options;
+    options.env = headless();
+    const RunResult run = run_to_exit(options, 30s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    const auto lines = lines_of(run.out);
+    ASSERT_GE(lines.size(), 4u) << run.out;
+    EXPECT_TRUE(lines[0].starts_with("Starting SDL version ")) << run.out;
+    EXPECT_TRUE(lines[1].starts_with("A panic error occurred on ")) << run.out;
+    EXPECT_TRUE(lines[2].starts_with("Could not initialize SDL video subsystem: ")) << run.out;
+    EXPECT_EQ(lines.back(), "(Messagebox could not be displayed)");
+}
+
+// Without data the first sound effect fails in the audio set-up, before any window, on stderr.
+TEST(BadStart, NoDataDirectory)
+{
+    TempDir empty;
+    LaunchOptions options;
+    options.working_dir = empty.path();
+    options.env = headless();
+    const RunResult run = run_to_exit(options, 30s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_NE(run.status, 0);
+    EXPECT_LT(run.status, 128) << "died by a signal";
+    EXPECT_NE(run.err.find("data/flower_grow.wav"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Starting SDL version"), std::string::npos) << run.out;
+}
+
+// A missing or damaged sheet: the offscreen video driver lets start-up reach the sheet.
+TEST(BadStart, MissingOrDamagedSheet)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // none: no file
+        const char* report;
+    };
+    for (const Case& c : {Case{"missing", std::nullopt, "Could not load texture.png"},
+                          Case{"damaged", "this is not a PNG file", "Failed to read PNG"}}) {
+        SCOPED_TRACE(c.name);
+        DataCopy copy;
+        if (c.content) std::ofstream(copy.data() / "texture.png", std::ios::binary) << *c.content;
+        LaunchOptions options;
+        options.working_dir = copy.root();
+        options.env = headless();
+        options.env["SDL_VIDEODRIVER"] = "offscreen";
+        const RunResult run = run_to_exit(options, 60s);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("A panic error occurred on "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.report), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("(Messagebox could not be displayed)"), std::string::npos) << run.out;
+    }
+}
+
+TEST(BadStart, NoAudioDevice)
+{
+    LaunchOptions options;
+    options.env = headless("no-such-audio-driver");
+    RunResult run = run_to_exit(options, 30s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_NE(run.status, 0);
+    EXPECT_LT(run.status, 128) << "died by a signal";
+    EXPECT_NE(run.err.find("SDL_Mixer device open failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Starting SDL version"), std::string::npos) << run.out;
+
+    // The default driver, where the machine has no sound card.
+    if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound device";
+    options.env["SDL_AUDIODRIVER"] = std::nullopt;
+    run = run_to_exit(options, 30s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("SDL_Mixer device open failed"), std::string::npos) << run.err;
+}
+
+}  // namespace
