@@ -140,9 +140,26 @@ TEST_F(Fade, DispatchUsesTheLowThreeBits)
         const auto focus = make_scene_by_number(number);
         EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::focus::FocusThinker>(*focus, 0));
     }
-    for (std::uint8_t number = 2; number < 8; ++number) {
-        const auto scene = make_scene_by_number(number);
-        ASSERT_NE(scene, nullptr);
+}
+
+// The order of play: every scene's last scene thinker is its fade thinker, naming the next scene
+// and whether the music fades with the picture.
+TEST_F(Fade, EveryScenesFadeThinkerNamesTheNextOne)
+{
+    struct Link {
+        std::uint8_t scene, next;
+        bool fade_music;
+    };
+    for (const Link link : {Link{0, 1, true}, Link{1, 2, true}, Link{2, 3, true}, Link{3, 4, false},
+                            Link{4, 5, false}, Link{5, 6, false}, Link{6, 7, true}, Link{7, 0, true}}) {
+        SCOPED_TRACE(int(link.scene));
+        const auto built = make_scene_by_number(link.scene);
+        ASSERT_GE(built->thinker_count(), 1u);
+        const auto& last = scene_thinker<FadeThinker>(*built, built->thinker_count() - 1);
+        EXPECT_EQ(last.next_scene, link.next);
+        EXPECT_EQ(last.fade_music, link.fade_music);
+        EXPECT_EQ(last.level, 1.0f);
+        EXPECT_FALSE(last.fading_out);
     }
 }
 
