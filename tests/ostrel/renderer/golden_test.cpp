@@ -1,0 +1,166 @@
+// Golden pictures: scene moments played from a fixed seed and drawn by the real renderer on the
+// offscreen driver must match the committed reference images. The references were made before
+// the renderer's speed work, so this holds the picture still while the drawing path changes.
+// QUILLOW_GOLDEN_UPDATE=1 rewrites the references instead of comparing.
+
+#include <gtest/gtest.h>
+#include <spng.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/scene_moments.hpp"
+#include "ostrel/src/renderer/gl.hpp"
+#include "ostrel/src/renderer/renderer.hpp"
+#include "tests/ostrel/renderer/gl_fixture.hpp"
+#include "tests/ostrel/renderer/png_fixture.hpp"
+
+namespace {
+
+using namespace ostrel;
+
+constexpr int width = 640;
+constexpr int height = 360;
+constexpr int tolerance = 2;  // per channel
+
+const std::filesystem::path golden_dir = std::filesystem::path(QUILLOW_SOURCE_DIR) / "tests/ostrel/renderer/golden";
+
+std::string file_name(std::string name)
+{
+    for (char& c : name) {
+        if (c == '@' || c == '+') c = '_';
+    }
+    return name + ".png";
+}
+
+// The framebuffer as RGBA rows from the top.
+test::Bytes read_frame()
+{
+    test::Bytes rows(static_cast<std::size_t>(width * height * 4));
+    renderer::gl::api.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    test::Bytes flipped(rows.size());
+    const std::size_t stride = width * 4;
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
+                    flipped.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
+    }
+    return flipped;
+}
+
+test::Bytes decode(const std::filesystem::path& path, std::uint32_t& w, std::uint32_t& h)
+{
+    std::ifstream in(path, std::ios::binary);
+    const test::Bytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    spng_ctx* context = spng_ctx_new(0);
+    spng_set_png_buffer(context, png.data(), png.size());
+    spng_ihdr header{};
+    std::size_t size = 0;
+    test::Bytes rgba;
+    if (spng_get_ihdr(context, &header) == 0 && spng_decoded_image_size(context, SPNG_FMT_RGBA8, &size) == 0) {
+        rgba.resize(size);
+        if (spng_decode_image(context, rgba.data(), size, SPNG_FMT_RGBA8, 0) != 0) rgba.clear();
+    }
+    spng_ctx_free(context);
+    w = header.width;
+    h = header.height;
+    return rgba;
+}
+
+void write_file(const std::filesystem::path& path, const test::Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class GoldenTest : public testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::use_offscreen_video();
+        auto core = renderer::sdl::Core::init();
+        ASSERT_TRUE(core.has_value()) << core.error();
+        core_ = *core;
+        auto video = renderer::sdl::Subsystem::init(core_, SDL_INIT_VIDEO);
+        ASSERT_TRUE(video.has_value()) << video.error();
+        renderer::WindowRequest request;
+        request.title = "golden";
+        request.width = width;
+        request.height = height;
+        auto created = renderer::Renderer::create(std::move(*video), request);  // the shipped sheet
+        ASSERT_TRUE(created.has_value()) << created.error();
+        renderer_ = std::move(*created);
+    }
+    static void TearDownTestSuite()
+    {
+        renderer_.reset();
+        core_.reset();
+    }
+
+    static inline std::shared_ptr<renderer::sdl::Core> core_;
+    static inline std::unique_ptr<renderer::Renderer> renderer_;
+};
+
+TEST_P(GoldenTest, DrawsTheReferencePicture)
+{
+    ASSERT_NE(renderer_, nullptr);
+    ASSERT_EQ(renderer_->target().width, width);
+    ASSERT_EQ(renderer_->target().height, height);
+    quillow::moments::Moment moment;
+    for (auto& m : quillow::moments::all()) {
+        if (m.name == GetParam()) moment = m;
+    }
+    ASSERT_TRUE(moment.reach) << "no moment " << GetParam();
+    auto player = moment.reach();
+    renderer_->draw(*player->scene);
+    const test::Bytes frame = read_frame();
+    const auto reference = golden_dir / file_name(moment.name);
+
+    if (const char* update = std::getenv("QUILLOW_GOLDEN_UPDATE"); update != nullptr && std::string(update) == "1") {
+        std::filesystem::create_directories(golden_dir);
+        write_file(reference, test::encode_png(width, height, frame));
+        GTEST_SKIP() << "wrote " << reference;
+    }
+
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    const test::Bytes expected = decode(reference, w, h);
+    ASSERT_FALSE(expected.empty()) << "cannot read " << reference;
+    ASSERT_EQ(w, static_cast<std::uint32_t>(width));
+    ASSERT_EQ(h, static_cast<std::uint32_t>(height));
+
+    std::size_t differing = 0;
+    int worst = 0;
+    std::size_t worst_at = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        const int d = std::abs(int(frame[i]) - int(expected[i]));
+        if (d > tolerance) ++differing;
+        if (d > worst) {
+            worst = d;
+            worst_at = i / 4;
+        }
+    }
+    if (differing > 0) {
+        const auto actual = std::filesystem::path(QUILLOW_BINARY_DIR) / ("actual_" + file_name(moment.name));
+        write_file(actual, test::encode_png(width, height, frame));
+        ADD_FAILURE() << differing << " channel values differ by more than " << tolerance << "; worst " << worst
+                      << " at pixel (" << worst_at % width << ", " << worst_at / width << " from the top); drawn: "
+                      << actual;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, GoldenTest,
+                         testing::Values("intro@120", "space@600", "growing@end", "petalflight@800", "liftoff@launch"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (c == '@' || c == '+') c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
