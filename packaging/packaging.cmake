@@ -11,6 +11,10 @@
 # Every destination is relative, so `cmake --install <build> --prefix <anywhere>` works.
 include(GNUInstallDirs)
 
+# Installing and packaging take what was built and never start a build of their own (tests run
+# cpack while the tree is in use).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(QUILLOW_APP_ID io.github.quillow.Quillow)
 set(QUILLOW_HOMEPAGE https://github.com/quillow/quillow)
 set(QUILLOW_RELEASE_DATE 2025-01-01)
@@ -57,9 +61,9 @@ set(CPACK_PACKAGE_NAME quillow)
 set(CPACK_PACKAGE_VENDOR "Rennik")
 set(CPACK_PACKAGE_CONTACT "Rennik <rennik@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "short 2D art game about a flower head and its petals")
-set(CPACK_PACKAGE_DESCRIPTION "Quillow is a short single-player art game: eight scenes joined by \
-white fades around one recurring figure, a round flower head with a ring of rippling petals. One \
-key is all it takes to play.")
+set(CPACK_PACKAGE_DESCRIPTION "Quillow is a short single-player art game: eight scenes joined by
+white fades around one recurring figure, a round flower head with a ring of
+rippling petals. One key is all it takes to play.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${QUILLOW_HOMEPAGE})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
