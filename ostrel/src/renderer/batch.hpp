@@ -57,6 +57,9 @@ public:
     Mat3 base_transform{1.0f};  // the frame's view transform
     std::uint32_t instance_count = 0;
     bool textured = true;
+    // Skip sprites whose quad lies wholly outside the clip square. Off only in benchmarks that
+    // need the full, unculled stream.
+    bool cull_offscreen = true;
 
 private:
     InstanceSink* sink_;

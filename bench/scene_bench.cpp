@@ -1,0 +1,415 @@
+// The game's frames measured side by side in one run, printed as a Markdown table:
+//  - every scene moment (fixed seed, scripted keys): think time per step, sprites per frame, the
+//    engine's CPU per frame into a sink that only takes the records, and the real frame time;
+//  - the same frame replayed from its unculled records through a minimal raw instanced path;
+//  - the canonical workload (20 000 rotated, textured sprites of 10 to 40 px at alpha 0.8) through
+//    RendererState and through SDL_Renderer's SDL_RenderGeometry.
+// Needs no display (SDL's offscreen driver). Run from the repository root:
+//   build/<dir>/bench/scene_bench [repetitions]
+
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/scene_moments.hpp"
+#include "ostrel/src/renderer/batch.hpp"
+#include "ostrel/src/renderer/gl.hpp"
+#include "ostrel/src/renderer/pipeline.hpp"
+#include "ostrel/src/renderer/renderer.hpp"
+#include "ostrel/src/renderer/sheet.hpp"
+
+namespace {
+
+using namespace ostrel;
+using namespace ostrel::renderer;
+
+double wall_ms()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Wall and main-thread CPU time of `f`, the median of `reps` runs.
+struct Cost {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+template <class F>
+Cost measure(int reps, F&& f)
+{
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (int i = 0; i < reps; ++i) {
+        const double w = wall_ms();
+        const double c = cpu_ms();
+        f();
+        cpus.push_back(cpu_ms() - c);
+        walls.push_back(wall_ms() - w);
+    }
+    std::ranges::sort(walls);
+    std::ranges::sort(cpus);
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+// Takes the records and keeps nothing: what building them costs.
+class NullSink final : public InstanceSink {
+public:
+    SpriteInstance* begin_batch() override { return region_.get(); }
+    void submit(std::uint32_t count, bool) override
+    {
+        records += count;
+        volatile float sink = region_[count - 1].alpha;
+        (void)sink;
+    }
+    std::uint64_t records = 0;
+
+private:
+    std::unique_ptr<SpriteInstance[]> region_ = std::make_unique<SpriteInstance[]>(RendererState::max_instances);
+};
+
+std::uint64_t textured_records(const RecordingSink& sink)
+{
+    std::uint64_t n = 0;
+    for (const auto& b : sink.batches) n += b.textured ? b.records.size() : 0;
+    return n;
+}
+
+// The frame's batches as the scene sends them, culled or not.
+RecordingSink record(scene::Scene& scene, const Letterbox& box, bool cull)
+{
+    RecordingSink sink;
+    RendererState state(sink);
+    state.cull_offscreen = cull;
+    const Mat3 view = view_transform(box);
+    state.base_transform = view;
+    scene.draw(state, view);
+    state.flush_buffers();
+    return sink;
+}
+
+// The floor: the same records, each batch uploaded with glBufferData and drawn instanced with
+// the same shaders and blending, nothing else.
+class RawPath {
+public:
+    explicit RawPath(const DriverInfo& driver)
+    {
+        auto image = load_png(sheet_path);
+        if (!image) {
+            std::fprintf(stderr, "%s\n", image.error().c_str());
+            std::exit(1);
+        }
+        sheet_ = create_sheet(*image, driver);
+        for (int p = 0; p < 2; ++p) programs_[p] = link(p == 0 ? solid_fragment_shader_source : textured_fragment_shader_source);
+        vao_ = gl::make_vertex_array();
+        gl::api.BindVertexArray(vao_.get());
+        quad_ = gl::make_buffer();
+        const float quad[] = {0, 0, 1, 0, 1, 1, 0, 1};
+        const std::uint16_t corners[] = {0, 1, 2, 2, 3, 0};
+        gl::api.BindBuffer(GL_ARRAY_BUFFER, quad_.get());
+        gl::api.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        indices_ = gl::make_buffer();
+        gl::api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.get());
+        gl::api.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        gl::api.EnableVertexAttribArray(0);
+        gl::api.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+        records_ = gl::make_buffer();
+        gl::api.BindBuffer(GL_ARRAY_BUFFER, records_.get());
+        const GLint sizes[] = {2, 2, 2, 2, 4, 3, 1};
+        std::size_t offset = 0;
+        for (GLuint i = 0; i < 7; ++i) {
+            gl::api.EnableVertexAttribArray(i + 1);
+            gl::api.VertexAttribPointer(i + 1, sizes[i], GL_FLOAT, GL_FALSE, sizeof(SpriteInstance),
+                                        reinterpret_cast<const void*>(offset));
+            gl::api.VertexAttribDivisor(i + 1, 1);
+            offset += static_cast<std::size_t>(sizes[i]) * sizeof(float);
+        }
+        gl::api.BindVertexArray(0);
+    }
+
+    void draw(const RecordingSink& frame, const PixelRect& target, SDL_Window* window)
+    {
+        gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl::api.Viewport(0, 0, target.width, target.height);
+        gl::api.Disable(GL_SCISSOR_TEST);
+        gl::api.ClearColor(0, 0, 0, 1);
+        gl::api.Clear(GL_COLOR_BUFFER_BIT);
+        gl::api.Enable(GL_BLEND);
+        gl::api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        gl::api.BindVertexArray(vao_.get());
+        gl::api.ActiveTexture(GL_TEXTURE0);
+        gl::api.BindTexture(GL_TEXTURE_2D, sheet_.texture.get());
+        if (gl::api.BindSampler != nullptr) gl::api.BindSampler(0, sheet_.sampler.get());
+        gl::api.BindBuffer(GL_ARRAY_BUFFER, records_.get());
+        for (const auto& batch : frame.batches) {
+            gl::api.UseProgram(programs_[batch.textured ? 1 : 0].get());
+            gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.records.size() * sizeof(SpriteInstance)),
+                               batch.records.data(), GL_STREAM_DRAW);
+            gl::api.DrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr,
+                                          static_cast<GLsizei>(batch.records.size()));
+        }
+        gl::api.BindVertexArray(0);
+        SDL_GL_SwapWindow(window);
+    }
+
+private:
+    static GLuint compile(GLenum kind, std::string_view source)
+    {
+        const GLuint shader = gl::api.CreateShader(kind);
+        const GLchar* text = source.data();
+        const auto length = static_cast<GLint>(source.size());
+        gl::api.ShaderSource(shader, 1, &text, &length);
+        gl::api.CompileShader(shader);
+        return shader;
+    }
+    static gl::Program link(std::string_view fragment)
+    {
+        gl::Program program(gl::api.CreateProgram());
+        const GLuint vs = compile(GL_VERTEX_SHADER, vertex_shader_source);
+        const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+        gl::api.AttachShader(program.get(), vs);
+        gl::api.AttachShader(program.get(), fs);
+        const char* names[] = {"a_Position", "a_TransformCol1", "a_TransformCol2", "a_TransformCol3",
+                               "a_TransformOffset", "a_TexCoords", "a_Color", "a_Alpha"};
+        for (GLuint i = 0; i < 8; ++i) gl::api.BindAttribLocation(program.get(), i, names[i]);
+        gl::api.LinkProgram(program.get());
+        gl::api.DeleteShader(vs);
+        gl::api.DeleteShader(fs);
+        const GLint sampler = gl::api.GetUniformLocation(program.get(), "t_Texture");
+        gl::api.UseProgram(program.get());
+        if (sampler >= 0) gl::api.Uniform1i(sampler, 0);
+        gl::api.UseProgram(0);
+        return program;
+    }
+
+    Sheet sheet_;
+    gl::Program programs_[2];
+    gl::VertexArray vao_;
+    gl::Buffer quad_;
+    gl::Buffer indices_;
+    gl::Buffer records_;
+};
+
+// Waits until the frame is really drawn: reading a pixel back needs every draw before it.
+void finish_gl()
+{
+    std::uint8_t p[4];
+    gl::api.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+}
+
+// ---- the canonical workload ----
+
+constexpr int canonical_count = 20000;
+constexpr std::array<float, 4> canonical_region{0.0f, 0.0f, 0.0625f, 0.0625f};  // one head on the sheet
+
+struct CanonicalSprite {
+    float x, y, size, angle, spin;
+};
+
+std::vector<CanonicalSprite> canonical_sprites()
+{
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<CanonicalSprite> sprites(canonical_count);
+    for (auto& s : sprites) {
+        s = {u(gen) * 1280.0f, u(gen) * 720.0f, 10.0f + u(gen) * 30.0f, u(gen) * 6.2831853f, (u(gen) - 0.5f) * 0.1f};
+    }
+    return sprites;
+}
+
+class CanonicalThinker final : public scene::SceneThinker {
+public:
+    explicit CanonicalThinker(const std::vector<CanonicalSprite>& sprites) : sprites_(&sprites) {}
+    void think(scene::Scene&, gameloop::LoopContext&) override {}
+    void draw(scene::Scene&, RendererState& state, Mat3& transform) override
+    {
+        ++frame;
+        for (const auto& s : *sprites_) {
+            SpriteDrawInfo d;
+            d.transform = scale(rotate(translate(transform, Vec2(s.x, s.y)), s.angle + s.spin * frame), Vec2(s.size, s.size));
+            d.tex_coords = canonical_region;
+            d.alpha = 0.8f;
+            state.draw_sprite(d);
+        }
+    }
+    int frame = 0;
+
+private:
+    const std::vector<CanonicalSprite>* sprites_;
+};
+
+// SDL_Renderer on its own window: the same sprites as textured triangles.
+Cost canonical_sdl(int reps, const std::vector<CanonicalSprite>& sprites, std::string& driver_name)
+{
+    SDL_Window* window = SDL_CreateWindow("sdl bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL);
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (r == nullptr) {
+        std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r, &info);
+    driver_name = info.name;
+    auto image = load_png(sheet_path);
+    SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                             static_cast<int>(image->width), static_cast<int>(image->height));
+    SDL_UpdateTexture(texture, nullptr, image->rgba.data(), static_cast<int>(image->width * 4));
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+
+    std::vector<SDL_Vertex> vertices(sprites.size() * 4);
+    std::vector<int> indices(sprites.size() * 6);
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        const int b = static_cast<int>(i * 4);
+        const int idx[6] = {b, b + 1, b + 2, b + 2, b + 3, b};
+        std::copy_n(idx, 6, indices.begin() + static_cast<std::ptrdiff_t>(i * 6));
+    }
+    const auto [u, v, w, h] = canonical_region;
+    int frame = 0;
+    const Cost cost = measure(reps, [&] {
+        ++frame;
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        for (std::size_t i = 0; i < sprites.size(); ++i) {
+            const auto& s = sprites[i];
+            const float a = s.angle + s.spin * static_cast<float>(frame);
+            const float c = std::cos(a) * s.size;
+            const float sn = std::sin(a) * s.size;
+            const float cx[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
+            const float cy[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+            for (int k = 0; k < 4; ++k) {
+                SDL_Vertex& vert = vertices[i * 4 + static_cast<std::size_t>(k)];
+                vert.position = {s.x + cx[k] * c - cy[k] * sn, s.y + cx[k] * sn + cy[k] * c};
+                vert.color = {255, 255, 255, 204};
+                vert.tex_coord = {u + (cx[k] + 0.5f) * w, v + (cy[k] + 0.5f) * h};
+            }
+        }
+        SDL_RenderGeometry(r, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+        SDL_RenderPresent(r);
+        std::uint8_t p[4];
+        const SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ABGR8888, p, 4);
+    });
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(window);
+    return cost;
+}
+
+std::string machine()
+{
+    std::ifstream cpu("/proc/cpuinfo");
+    std::string line;
+    std::string model = "unknown CPU";
+    while (std::getline(cpu, line)) {
+        if (line.starts_with("model name")) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    }
+    return model + ", " + std::to_string(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))) + " cores";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto core = sdl::Core::init();
+    if (!core) {
+        std::fprintf(stderr, "%s\n", core.error().c_str());
+        return 1;
+    }
+
+    // SDL_Renderer first, on its own context, gone before ours is made.
+    const auto sprites = canonical_sprites();
+    std::string sdl_driver;
+    const Cost sdl_cost = canonical_sdl(reps, sprites, sdl_driver);
+
+    auto video = sdl::Subsystem::init(*core, SDL_INIT_VIDEO);
+    auto created = Renderer::create(std::move(*video), WindowRequest{.title = "bench", .width = 1280, .height = 720});
+    if (!created) {
+        std::fprintf(stderr, "%s\n", created.error().c_str());
+        return 1;
+    }
+    Renderer& renderer = **created;
+    RawPath raw(renderer.driver());
+
+    const auto& version = renderer.driver().version;
+    std::printf("\nMachine: %s; GL: %s, %u.%u %s; SDL_Renderer driver: %s; median of %d frames.\n\n",
+                machine().c_str(), renderer.driver().renderer.c_str(), version.major, version.minor,
+                version.vendor_info.c_str(), sdl_driver.c_str(), reps);
+
+    std::printf("| moment | think ms/step | sprites | queued | engine CPU ms | ns/sprite | frame ms | frame CPU ms | raw ms | ours/raw |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const auto& moment : quillow::moments::all()) {
+        auto player = moment.reach();
+        scene::Scene& scene = *player->scene;
+        // Think: the next steps from the moment on a second copy, so the drawn frame stays the moment's.
+        double think_ms = 0.0;
+        {
+            auto later = moment.reach();
+            constexpr int steps = 30;
+            const double t = cpu_ms();
+            for (int i = 0; i < steps; ++i) later->tick(false);
+            think_ms = (cpu_ms() - t) / steps;
+        }
+        const RecordingSink all = record(scene, renderer.letterbox(), false);
+        const RecordingSink culled = record(scene, renderer.letterbox(), true);
+        const auto sprites_all = textured_records(all);
+        const auto sprites_queued = textured_records(culled);
+
+        NullSink null;
+        RendererState state(null);
+        const Mat3 view = view_transform(renderer.letterbox());
+        const Cost engine = measure(std::max(reps, 20), [&] {
+            state.base_transform = view;
+            scene.draw(state, view);
+            state.flush_buffers();
+        });
+        const Cost frame = measure(reps, [&] {
+            renderer.draw(scene);
+            finish_gl();
+        });
+        const Cost replay = measure(reps, [&] {
+            raw.draw(all, renderer.target(), renderer.window());
+            finish_gl();
+        });
+        std::printf("| %s | %.3f | %llu | %llu | %.3f | %.1f | %.1f | %.2f | %.1f | %.2f |\n", moment.name.c_str(),
+                    think_ms, static_cast<unsigned long long>(sprites_all), static_cast<unsigned long long>(sprites_queued),
+                    engine.cpu, engine.cpu * 1e6 / static_cast<double>(std::max<std::uint64_t>(sprites_all, 1)),
+                    frame.wall, frame.cpu, replay.wall, frame.wall / replay.wall);
+        std::fflush(stdout);
+    }
+
+    auto canonical = std::make_unique<scene::Scene>();
+    canonical->add_thinker(std::make_unique<CanonicalThinker>(sprites));
+    const Cost ours = measure(reps, [&] {
+        renderer.draw(*canonical);
+        finish_gl();
+    });
+    std::printf("\n| canonical 20 000 sprites | frame ms | main-thread CPU ms |\n|---|---|---|\n");
+    std::printf("| RendererState | %.1f | %.2f |\n", ours.wall, ours.cpu);
+    std::printf("| SDL_RenderGeometry (%s) | %.1f | %.2f |\n", sdl_driver.c_str(), sdl_cost.wall, sdl_cost.cpu);
+    std::printf("| ours / SDL | %.2f | %.2f |\n", ours.wall / sdl_cost.wall, ours.cpu / sdl_cost.cpu);
+    return 0;
+}
