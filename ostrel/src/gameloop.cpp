@@ -277,6 +277,15 @@ void Gameloop::run()
                     renderer->resize();
                 }
                 break;
+            case SDL_KEYDOWN:
+                // F11 switches between the window and borderless fullscreen; the size change that
+                // follows letterboxes the picture anew. A failed switch leaves things as they were.
+                if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
+                    SDL_Window* window = renderer->window();
+                    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+                    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                }
+                break;
             case SDL_DROPFILE:
             case SDL_DROPTEXT:
                 SDL_free(event.drop.file);
