@@ -18,21 +18,24 @@ TEST(Fullscreen, F11FillsTheScreenLetterboxedAndRestores)
     const std::string window = display.find_window(desktop::window_title, 60);
     ASSERT_FALSE(window.empty()) << desktop::run("cat " + desktop::quote((logs.path() / "game.log").string())).output;
 
+    std::optional<desktop::Display::Geometry> seen;
     auto geometry_is = [&](int w, int h) {
         return desktop::eventually(20, [&] {
-            const auto g = display.geometry(window);
-            return g && g->width == w && g->height == h;
+            seen = display.geometry(window);
+            return seen && seen->width == w && seen->height == h;
         });
     };
-    ASSERT_TRUE(geometry_is(1280, 720));
+    auto seen_size = [&] {
+        return seen ? std::to_string(seen->width) + " x " + std::to_string(seen->height) : std::string("no window");
+    };
+    ASSERT_TRUE(geometry_is(1280, 720)) << seen_size();
     // The window manager gives the focus to the window under the pointer.
     display.run("xdotool mousemove --window " + window + " 640 360 windowfocus --sync " + window);
 
     display.tap("F11");
-    ASSERT_TRUE(geometry_is(screen_w, screen_h)) << "F11 did not make the window fill the screen";
-    const auto g = display.geometry(window);
-    EXPECT_EQ(g->x, 0);
-    EXPECT_EQ(g->y, 0);
+    ASSERT_TRUE(geometry_is(screen_w, screen_h)) << "F11 did not make the window fill the screen: " << seen_size();
+    EXPECT_EQ(seen->x, 0);
+    EXPECT_EQ(seen->y, 0);
     // Bars black, picture up to their edges and no further.
     std::optional<desktop::Display::Screenshot> shot;
     const bool letterboxed = desktop::eventually(30, [&] {
@@ -47,7 +50,7 @@ TEST(Fullscreen, F11FillsTheScreenLetterboxedAndRestores)
                              << ", picture's top dark " << (shot ? shot->dark_fraction(0, bar + 1, screen_w, bar + 40) : -1);
 
     display.tap("F11");
-    EXPECT_TRUE(geometry_is(1280, 720)) << "F11 again did not bring back the window";
+    EXPECT_TRUE(geometry_is(1280, 720)) << "F11 again did not bring back the window: " << seen_size();
 
     EXPECT_EQ(game.terminate(), 0);
 }
