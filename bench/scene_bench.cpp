@@ -5,7 +5,7 @@
 //  - the canonical workload (20 000 rotated, textured sprites of 10 to 40 px at alpha 0.8) through
 //    RendererState and through SDL_Renderer's SDL_RenderGeometry.
 // Needs no display (SDL's offscreen driver). Run from the repository root:
-//   build/<dir>/bench/scene_bench [repetitions]
+//   build/<dir>/bench/scene_bench [repetitions [moment-name-part]]
 
 #include <stdlib.h>
 #include <time.h>
@@ -331,6 +331,7 @@ std::string machine()
 int main(int argc, char** argv)
 {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";  // measure only moments whose name contains this
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -362,6 +363,7 @@ int main(int argc, char** argv)
     std::printf("| moment | think ms/step | sprites | queued | engine CPU ms | ns/sprite | frame ms | frame CPU ms | raw ms | ours/raw |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& moment : quillow::moments::all()) {
+        if (!only.empty() && moment.name.find(only) == std::string::npos) continue;
         auto player = moment.reach();
         scene::Scene& scene = *player->scene;
         // Think: the next steps from the moment on a second copy, so the drawn frame stays the moment's.

@@ -201,32 +201,21 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
 
     const bool storage = gl::api.BufferStorage != nullptr &&
                          (driver.version_at_least(4, 4) || driver.has_extension("GL_ARB_buffer_storage"));
-    const auto bytes = static_cast<GLsizeiptr>(instance_buffer_bytes);
+    const auto bytes = static_cast<GLsizeiptr>(ring_bytes);
 
-    sink->upload_ = gl::make_buffer();
-    gl::api.BindBuffer(GL_COPY_READ_BUFFER, sink->upload_.get());
+    sink->ring_ = gl::make_buffer();
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->ring_.get());
     if (storage) {
-        gl::api.BufferStorage(GL_COPY_READ_BUFFER, bytes, nullptr, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT);
+        gl::api.BufferStorage(GL_ARRAY_BUFFER, bytes, nullptr, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT);
         sink->mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(
-            GL_COPY_READ_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
+            GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
         sink->persistent_ = true;
     } else {
-        gl::api.BufferData(GL_COPY_READ_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        gl::api.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
     }
     if (const auto e = take_error(); e != GL_NO_ERROR || (storage && sink->mapping_ == nullptr)) {
-        return std::unexpected("Could not create upload buffer: " +
+        return std::unexpected("Could not create instance buffer: " +
                                (e != GL_NO_ERROR ? gl::error_name(e) : std::string("mapping failed")));
-    }
-
-    sink->instances_ = gl::make_buffer();
-    gl::api.BindBuffer(GL_COPY_WRITE_BUFFER, sink->instances_.get());
-    if (storage) {
-        gl::api.BufferStorage(GL_COPY_WRITE_BUFFER, bytes, nullptr, 0);
-    } else {
-        gl::api.BufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
-    }
-    if (const auto e = take_error(); e != GL_NO_ERROR) {
-        return std::unexpected("Could not create instance buffer: " + gl::error_name(e));
     }
 
     // One vertex array holds every binding of a draw.
@@ -243,12 +232,9 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     gl::api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sink->indices_.get());
     gl::api.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof quad_indices, quad_indices, GL_STATIC_DRAW);
 
-    gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->instances_.get());
+    // The instance attributes point into the ring; each draw sets their offset.
     for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
-        const auto& a = instance_attributes[i];
         gl::api.EnableVertexAttribArray(i + 1);
-        gl::api.VertexAttribPointer(i + 1, a.components, GL_FLOAT, GL_FALSE, sizeof(SpriteInstance),
-                                    reinterpret_cast<const void*>(a.offset));
         gl::api.VertexAttribDivisor(i + 1, 1);
     }
     if (const auto e = take_error(); e != GL_NO_ERROR) {
@@ -257,42 +243,75 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     return sink;
 }
 
+void GlSink::next_region()
+{
+    if (persistent_) {
+        fences_[region_] = gl::Fence(gl::api.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    }
+    region_ = (region_ + 1) % ring_regions;
+    cursor_ = 0;
+    if (!persistent_) {
+        if (region_ == 0) {
+            // Fresh storage for the new round; draws still queued keep reading the old one.
+            gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
+            gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ring_bytes), nullptr, GL_STREAM_DRAW);
+        }
+        return;
+    }
+    if (auto& fence = fences_[region_]) {
+        // Only work a whole ring old can still be reading this region.
+        const GLenum result = gl::api.ClientWaitSync(fence.get(), GL_SYNC_FLUSH_COMMANDS_BIT, fence_timeout_ns);
+        if (result == GL_WAIT_FAILED || result == GL_TIMEOUT_EXPIRED) {
+            failure::fatal("waiting for the instance buffer failed");
+        }
+        fence.reset();
+    }
+}
+
 SpriteInstance* GlSink::begin_batch()
 {
-    if (fence_) {
-        // The previous copy must have read the upload buffer before the CPU writes it again.
-        const GLenum result = gl::api.ClientWaitSync(fence_.get(), GL_SYNC_FLUSH_COMMANDS_BIT, fence_timeout_ns);
-        if (result == GL_WAIT_FAILED || result == GL_TIMEOUT_EXPIRED) {
-            failure::fatal("waiting for the upload buffer failed");
-        }
-        fence_.reset();
+    if (cursor_ + RendererState::max_instances > region_records) {
+        next_region();
     }
-    if (!persistent_ && mapping_ == nullptr) {
-        gl::api.BindBuffer(GL_COPY_READ_BUFFER, upload_.get());
-        mapping_ = static_cast<SpriteInstance*>(gl::api.MapBuffer(GL_COPY_READ_BUFFER, GL_WRITE_ONLY));
-        if (mapping_ == nullptr) {
-            failure::fatal("could not map the upload buffer: " + gl::error_name(take_error()));
-        }
+    const std::size_t first = region_ * region_records + cursor_;
+    if (persistent_) {
+        return mapping_ + first;
+    }
+    // Nothing has used this range since the buffer was last orphaned, so no wait is needed.
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
+    mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(
+        GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)),
+        static_cast<GLsizeiptr>(RendererState::max_instances * sizeof(SpriteInstance)),
+        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
+    if (mapping_ == nullptr) {
+        failure::fatal("could not map the instance buffer: " + gl::error_name(take_error()));
     }
     return mapping_;
 }
 
 void GlSink::submit(std::uint32_t count, bool textured)
 {
-    // Only the used records travel; the rest of the buffer is never read.
+    // Only the used records are flushed for the GPU to read.
+    const std::size_t first = region_ * region_records + cursor_;
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(SpriteInstance));
-    gl::api.BindBuffer(GL_COPY_READ_BUFFER, upload_.get());
+    gl::api.BindVertexArray(vertex_array_.get());
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
     if (persistent_) {
-        gl::api.FlushMappedBufferRange(GL_COPY_READ_BUFFER, 0, bytes);
+        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)), bytes);
     } else {
-        gl::api.UnmapBuffer(GL_COPY_READ_BUFFER);
+        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, 0, bytes);
+        gl::api.UnmapBuffer(GL_ARRAY_BUFFER);
         mapping_ = nullptr;
     }
-    gl::api.BindBuffer(GL_COPY_WRITE_BUFFER, instances_.get());
-    gl::api.CopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, bytes);
+    const std::size_t base = first * sizeof(SpriteInstance);
+    for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
+        const auto& a = instance_attributes[i];
+        gl::api.VertexAttribPointer(i + 1, a.components, GL_FLOAT, GL_FALSE, sizeof(SpriteInstance),
+                                    reinterpret_cast<const void*>(base + a.offset));
+    }
+    cursor_ += count;
 
     gl::api.UseProgram(programs_[textured ? 1 : 0].get());
-    gl::api.BindVertexArray(vertex_array_.get());
     gl::api.ActiveTexture(GL_TEXTURE0);
     gl::api.BindTexture(GL_TEXTURE_2D, texture);
     if (gl::api.BindSampler != nullptr) {
@@ -316,8 +335,6 @@ void GlSink::submit(std::uint32_t count, bool textured)
 
     gl::api.DrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
     draw_count += 1;
-
-    fence_ = gl::Fence(gl::api.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
 }
 
 }  // namespace ostrel::renderer

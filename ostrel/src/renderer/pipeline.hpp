@@ -20,9 +20,12 @@ extern const std::string_view vertex_shader_source;
 extern const std::string_view solid_fragment_shader_source;
 extern const std::string_view textured_fragment_shader_source;
 
-// Both instance buffers hold this many records; the batch never fills the last one.
-constexpr std::size_t instance_buffer_records = 65536;
-constexpr std::size_t instance_buffer_bytes = instance_buffer_records * sizeof(SpriteInstance);
+// Records stream through one buffer split into a ring of regions. Each region has room for a
+// full batch after any smaller ones before it, so batches pack into it until less than a full
+// batch's room is left; then the next region is taken.
+constexpr std::size_t ring_regions = 3;
+constexpr std::size_t region_records = 2 * (RendererState::max_instances + 1);
+constexpr std::size_t ring_bytes = ring_regions * region_records * sizeof(SpriteInstance);
 
 // A scissor or viewport rectangle in framebuffer pixels, origin bottom-left.
 struct PixelRect {
@@ -33,9 +36,11 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// Draws queued records with real GL. Records go through the CPU-written upload buffer; each
-// submit copies the used part into the instance buffer, draws, and fences the upload buffer so
-// the next batch waits until the copy has read it.
+// Draws queued records with real GL, straight from the ring. With GL_ARB_buffer_storage the
+// ring is mapped once for the whole run, and leaving a region fences it: the CPU waits only when
+// it comes back to a region the GPU may still be reading, a whole ring later. Without it each
+// batch maps its own range unsynchronised, and the buffer is orphaned when the ring wraps, so
+// the driver hands out fresh memory instead of waiting.
 class GlSink final : public InstanceSink {
 public:
     // Builds the pipelines and buffers. Errors carry the text after
@@ -57,15 +62,19 @@ public:
 private:
     GlSink() = default;
 
+    // Moves on to the next region of the ring, once the current one has no room for a full batch.
+    void next_region();
+
     std::array<gl::Program, 2> programs_;  // 0 solid, 1 textured
-    gl::Buffer upload_;
-    gl::Buffer instances_;
+    gl::Buffer ring_;
     gl::Buffer quad_;
     gl::Buffer indices_;
     gl::VertexArray vertex_array_;
-    gl::Fence fence_;
+    std::array<gl::Fence, ring_regions> fences_;  // set when the region was left
+    std::size_t region_ = 0;
+    std::size_t cursor_ = 0;  // first free record of the current region
     bool persistent_ = false;
-    SpriteInstance* mapping_ = nullptr;  // persistent: for the whole run; streaming: while mapped
+    SpriteInstance* mapping_ = nullptr;  // persistent: the whole ring; otherwise the open batch
 };
 
 }  // namespace ostrel::renderer

@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ostrel/src/renderer/batch.hpp"
 
 namespace ostrel::renderer {
 namespace {
 
+// An on-screen sprite that carries its number in the first texture coordinate.
 SpriteDrawInfo numbered_sprite(float n)
 {
     SpriteDrawInfo s;
-    s.transform = Mat3(1.0f);
-    s.transform[2] = {n, 0.0f, 1.0f};
+    s.tex_coords = {n, 0.0f, 0.0f, 0.0f};
     return s;
 }
 
@@ -26,13 +28,13 @@ TEST(Batch, FullBatchFlushesBeforeTheNextSprite)
     state.draw_sprite(numbered_sprite(65535.0f));
     ASSERT_EQ(sink.batches.size(), 1u);
     EXPECT_EQ(sink.batches[0].records.size(), 65535u);
-    EXPECT_EQ(sink.batches[0].records.back().transform_col3[0], 65534.0f);
+    EXPECT_EQ(sink.batches[0].records.back().tex_coords[0], 65534.0f);
     EXPECT_EQ(state.instance_count, 1u);
 
     state.flush_buffers();
     ASSERT_EQ(sink.batches.size(), 2u);
     EXPECT_EQ(sink.batches[1].records.size(), 1u);
-    EXPECT_EQ(sink.batches[1].records[0].transform_col3[0], 65535.0f);
+    EXPECT_EQ(sink.batches[1].records[0].tex_coords[0], 65535.0f);
 }
 
 TEST(Batch, AlternatingCallsGiveOneBatchEachInCallOrder)
@@ -52,7 +54,7 @@ TEST(Batch, AlternatingCallsGiveOneBatchEachInCallOrder)
         EXPECT_EQ(sink.batches[i].textured, textured[i]) << i;
         EXPECT_EQ(sink.batches[i].records.size(), 1u) << i;
     }
-    EXPECT_EQ(sink.batches[3].records[0].transform_col3[0], 2.0f);
+    EXPECT_EQ(sink.batches[3].records[0].tex_coords[0], 2.0f);
 }
 
 TEST(Batch, FirstBackgroundOfARunStartsASolidBatchWithoutAnEmptyFlush)
@@ -85,7 +87,7 @@ TEST(Batch, SpriteRecordTakesRowsZeroAndOneOfEachColumnUnclamped)
     RecordingSink sink;
     RendererState state(sink);
     SpriteDrawInfo s;
-    s.transform = Mat3(1, 2, 3, 4, 5, 6, 7, 8, 9);  // columns (1,2,3), (4,5,6), (7,8,9)
+    s.transform = Mat3(1, 2, 3, 4, 5, 6, -2, -3, 9);  // columns (1,2,3), (4,5,6), (-2,-3,9); on screen
     s.transform_offset = {-0.5f, -0.5f};
     s.tex_coords = {0.1f, 0.2f, 0.0f, 0.0f};
     s.color = {2.0f, -1.0f, 0.5f};
@@ -97,11 +99,87 @@ TEST(Batch, SpriteRecordTakesRowsZeroAndOneOfEachColumnUnclamped)
     const SpriteInstance& r = sink.batches[0].records.at(0);
     EXPECT_EQ(r.transform_col1, (std::array<float, 2>{1, 2}));
     EXPECT_EQ(r.transform_col2, (std::array<float, 2>{4, 5}));
-    EXPECT_EQ(r.transform_col3, (std::array<float, 2>{7, 8}));
+    EXPECT_EQ(r.transform_col3, (std::array<float, 2>{-2, -3}));
     EXPECT_EQ(r.transform_offset, (std::array<float, 2>{-0.5f, -0.5f}));
     EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0.1f, 0.2f, 0.0f, 0.0f}));
     EXPECT_EQ(r.color, (std::array<float, 3>{2.0f, -1.0f, 0.5f}));
     EXPECT_EQ(r.alpha, 0.0f);
+}
+
+// The unit quad at (x, y) in clip space, scaled by (sx, sy) about its corner after the offset.
+SpriteDrawInfo placed(float x, float y, float sx = 1.0f, float sy = 1.0f, float turn = 0.0f,
+                      std::array<float, 2> offset = {-0.5f, -0.5f})
+{
+    SpriteDrawInfo s;
+    s.transform = scale(rotate(translate(Mat3(1.0f), Vec2(x, y)), turn), Vec2(sx, sy));
+    s.transform_offset = offset;
+    return s;
+}
+
+TEST(Batch, SpritesWhollyOutsideTheClipSquareAreNotQueued)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        SpriteDrawInfo sprite;
+        bool queued;
+    };
+    const Case cases[] = {
+        {"centre", placed(0, 0), true},
+        {"touching the right edge", placed(1.5f, 0), true},
+        {"just right of it", placed(1.51f, 0), false},
+        {"touching the left edge", placed(-1.5f, 0), true},
+        {"just left of it", placed(-1.51f, 0), false},
+        {"touching the top", placed(0, 1.5f), true},
+        {"above", placed(0, 1.51f), false},
+        {"touching the bottom", placed(0, -1.5f), true},
+        {"below", placed(0, -1.51f), false},
+        {"beyond a corner only", placed(1.6f, 1.6f), false},
+        {"overlapping a corner", placed(1.4f, -1.4f), true},
+        {"mirrored, reaching in from the right", placed(1.4f, 0, -1.0f, 1.0f), true},
+        {"mirrored, wholly left", placed(-1.6f, 0, -1.0f, 1.0f), false},
+        {"huge, covering the square from outside its centre", placed(50, 50, 200, 200), true},
+        {"turned so a corner reaches in", placed(1.65f, 0, 1.0f, 1.0f, 0.7853982f), true},
+        {"turned and out", placed(1.75f, 0, 1.0f, 1.0f, 0.7853982f), false},
+        {"stem offset: foot below, body reaching up into view", placed(0, -1.8f, 1.0f, 1.0f, 0, {-0.5f, 0.0f}), true},
+        {"stem offset: wholly below", placed(0, -2.1f, 1.0f, 1.0f, 0, {-0.5f, 0.0f}), false},
+        {"NaN transform is left to the GPU", placed(nan, 0), true},
+    };
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        RendererState state(sink);
+        state.draw_sprite(c.sprite);
+        state.flush_buffers();
+        EXPECT_EQ(sink.batches.size(), c.queued ? 1u : 0u) << c.what;
+
+        RecordingSink all;
+        RendererState uncut(all);
+        uncut.cull_offscreen = false;
+        uncut.draw_sprite(c.sprite);
+        uncut.flush_buffers();
+        EXPECT_EQ(all.batches.size(), 1u) << c.what << ": queued with culling off";
+    }
+}
+
+// A dropped sprite leaves no trace: no pipeline switch, no gap, the rest in call order.
+TEST(Batch, DroppedSpriteNeitherSwitchesPipelinesNorReordersTheRest)
+{
+    RecordingSink sink;
+    RendererState state(sink);
+    state.draw_background_color({1, 0, 0, 1});
+    state.draw_sprite(placed(5, 5));
+    state.draw_background_color({0, 1, 0, 1});
+    state.draw_sprite(numbered_sprite(1.0f));
+    state.draw_sprite(placed(-5, 0));
+    state.draw_sprite(numbered_sprite(2.0f));
+    state.flush_buffers();
+
+    ASSERT_EQ(sink.batches.size(), 2u);
+    EXPECT_FALSE(sink.batches[0].textured);
+    EXPECT_EQ(sink.batches[0].records.size(), 2u);
+    ASSERT_EQ(sink.batches[1].records.size(), 2u);
+    EXPECT_EQ(sink.batches[1].records[0].tex_coords[0], 1.0f);
+    EXPECT_EQ(sink.batches[1].records[1].tex_coords[0], 2.0f);
 }
 
 }  // namespace
