@@ -16,7 +16,9 @@
 
 #include "bench/scene_moments.hpp"
 #include "ostrel/src/renderer/gl.hpp"
+#include "ostrel/src/renderer/pipeline.hpp"
 #include "ostrel/src/renderer/renderer.hpp"
+#include "ostrel/src/renderer/sheet.hpp"
 #include "tests/ostrel/renderer/gl_fixture.hpp"
 #include "tests/ostrel/renderer/png_fixture.hpp"
 
@@ -77,6 +79,45 @@ void write_file(const std::filesystem::path& path, const test::Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+quillow::moments::Moment moment(const std::string& name)
+{
+    for (auto& m : quillow::moments::all()) {
+        if (m.name == name) return m;
+    }
+    return {};
+}
+
+// Within `tolerance` on every channel of every pixel; otherwise the drawn frame is left in the
+// build directory for a look.
+testing::AssertionResult matches_reference(const test::Bytes& frame, const std::string& name)
+{
+    const auto reference = golden_dir / file_name(name);
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    const test::Bytes expected = decode(reference, w, h);
+    if (expected.empty() || w != static_cast<std::uint32_t>(width) || h != static_cast<std::uint32_t>(height)) {
+        return testing::AssertionFailure() << "cannot read a " << width << " x " << height << " picture from "
+                                           << reference;
+    }
+    std::size_t differing = 0;
+    int worst = 0;
+    std::size_t worst_at = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        const int d = std::abs(int(frame[i]) - int(expected[i]));
+        if (d > tolerance) ++differing;
+        if (d > worst) {
+            worst = d;
+            worst_at = i / 4;
+        }
+    }
+    if (differing == 0) return testing::AssertionSuccess();
+    const auto actual = std::filesystem::path(QUILLOW_BINARY_DIR) / ("actual_" + file_name(name));
+    write_file(actual, test::encode_png(width, height, frame));
+    return testing::AssertionFailure() << name << ": " << differing << " channel values differ by more than "
+                                       << tolerance << "; worst " << worst << " at pixel (" << worst_at % width
+                                       << ", " << worst_at / width << " from the top); drawn: " << actual;
+}
+
 class GoldenTest : public testing::TestWithParam<std::string> {
 protected:
     static void SetUpTestSuite()
@@ -105,15 +146,14 @@ protected:
     static inline std::unique_ptr<renderer::Renderer> renderer_;
 };
 
+class RingTest : public GoldenTest {};
+
 TEST_P(GoldenTest, DrawsTheReferencePicture)
 {
     ASSERT_NE(renderer_, nullptr);
     ASSERT_EQ(renderer_->target().width, width);
     ASSERT_EQ(renderer_->target().height, height);
-    quillow::moments::Moment moment;
-    for (auto& m : quillow::moments::all()) {
-        if (m.name == GetParam()) moment = m;
-    }
+    const auto moment = ::moment(GetParam());
     ASSERT_TRUE(moment.reach) << "no moment " << GetParam();
     auto player = moment.reach();
     renderer_->draw(*player->scene);
@@ -126,31 +166,53 @@ TEST_P(GoldenTest, DrawsTheReferencePicture)
         GTEST_SKIP() << "wrote " << reference;
     }
 
-    std::uint32_t w = 0;
-    std::uint32_t h = 0;
-    const test::Bytes expected = decode(reference, w, h);
-    ASSERT_FALSE(expected.empty()) << "cannot read " << reference;
-    ASSERT_EQ(w, static_cast<std::uint32_t>(width));
-    ASSERT_EQ(h, static_cast<std::uint32_t>(height));
+    EXPECT_TRUE(matches_reference(frame, moment.name));
+}
 
-    std::size_t differing = 0;
-    int worst = 0;
-    std::size_t worst_at = 0;
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        const int d = std::abs(int(frame[i]) - int(expected[i]));
-        if (d > tolerance) ++differing;
-        if (d > worst) {
-            worst = d;
-            worst_at = i / 4;
-        }
+// Enough frames of the same moment to go round the ring of instance regions more than once.
+TEST_P(RingTest, WrappingTheRingKeepsThePicture)
+{
+    ASSERT_NE(renderer_, nullptr);
+    auto player = moment("growing@end").reach();
+    renderer::DriverInfo driver = renderer_->driver();
+    if (GetParam() == "orphaned") {
+        // As a 3.3 context without GL_ARB_buffer_storage would be.
+        driver.version.major = 3;
+        driver.version.minor = 3;
+        driver.extensions.erase("GL_ARB_buffer_storage");
     }
-    if (differing > 0) {
-        const auto actual = std::filesystem::path(QUILLOW_BINARY_DIR) / ("actual_" + file_name(moment.name));
-        write_file(actual, test::encode_png(width, height, frame));
-        ADD_FAILURE() << differing << " channel values differ by more than " << tolerance << "; worst " << worst
-                      << " at pixel (" << worst_at % width << ", " << worst_at / width << " from the top); drawn: "
-                      << actual;
+    auto sink = renderer::GlSink::create(driver);
+    ASSERT_TRUE(sink.has_value()) << sink.error();
+    auto image = renderer::load_png(renderer::sheet_path);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    const renderer::Sheet sheet = renderer::create_sheet(*image, driver);
+    (*sink)->texture = sheet.texture.get();
+    (*sink)->sampler = sheet.sampler.get();
+    (*sink)->viewport = renderer_->target();
+    (*sink)->scissor = renderer_->letterbox().scissor;
+    renderer::RendererState state(**sink);
+    const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
+
+    renderer::RecordingSink recording;
+    renderer::RendererState counting(recording);
+    player->scene->draw(counting, view);
+    counting.flush_buffers();
+    std::size_t records = 0;
+    for (const auto& batch : recording.batches) records += batch.records.size();
+    ASSERT_GT(records, 0u);
+    const std::size_t frames = renderer::ring_regions * renderer::region_records / records + 2;
+
+    for (std::size_t i = 0; i < frames; ++i) {
+        renderer::gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        renderer::gl::api.Viewport(0, 0, width, height);
+        renderer::gl::api.Disable(GL_SCISSOR_TEST);
+        renderer::gl::api.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        renderer::gl::api.Clear(GL_COLOR_BUFFER_BIT);
+        state.base_transform = view;
+        player->scene->draw(state, view);
+        state.flush_buffers();
     }
+    EXPECT_TRUE(matches_reference(read_frame(), "growing@end"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, GoldenTest,
@@ -162,5 +224,6 @@ INSTANTIATE_TEST_SUITE_P(Moments, GoldenTest,
                              }
                              return name;
                          });
+INSTANTIATE_TEST_SUITE_P(Buffers, RingTest, testing::Values("persistent", "orphaned"));
 
 }  // namespace
