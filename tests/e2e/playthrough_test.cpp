@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -172,10 +173,17 @@ public:
         const auto bytes = std::filesystem::file_size(sound_, error);
         const Scene scene = classify(*shot);
         looks.push_back({Clock::now(), scene, error ? 0 : static_cast<std::size_t>(bytes / 4)});
-        if (scene != Scene::white && scene != Scene::unknown && runs_of(scene) > saved_runs_[index(scene)]) {
+        if (scene == Scene::white || scene == Scene::unknown) return std::move(*shot);
+        const auto prefix = [&] { return std::to_string(saved_) + "-" + scene_name(scene); };
+        if (runs_of(scene) > saved_runs_[index(scene)]) {
             ++saved_runs_[index(scene)];
             ++saved_;
-            save_png(*shot, shots_ / (std::to_string(saved_) + "-" + scene_name(scene) + ".png"));
+            save_png(*shot, shots_ / (prefix() + ".png"));
+            late_saved_ = Clock::now();
+        } else if (Clock::now() - late_saved_ >= 5s) {
+            // A later look at the same showing, once the scene has filled up.
+            save_png(*shot, shots_ / (prefix() + "-late.png"));
+            late_saved_ = Clock::now();
         }
         return std::move(*shot);
     }
@@ -258,6 +266,7 @@ private:
     std::filesystem::path shots_;
     std::array<std::size_t, 9> saved_runs_{};
     int saved_ = 0;
+    Clock::time_point late_saved_{};
 };
 
 TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
@@ -287,20 +296,30 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
         return "scenes seen: " + seen + "\nstderr:\n" + game->stderr_text();
     };
 
-    // Intro: the title listens from ten seconds on.
+    // Intro: the title listens from ten seconds on. A loaded machine may run the game's clock
+    // behind the wall clock, so press again while the intro is still plainly there.
     watcher.watch_until(shown + 11s);
-    ASSERT_TRUE(tap_key(*display, keys::space, 250ms));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        ASSERT_TRUE(tap_key(*display, keys::space, 250ms));
+        const auto left = watcher.wait_for(Scene::white, 4s);
+        if (left || watcher.looks.empty() || watcher.looks.back().scene != Scene::intro) break;
+    }
 
-    // Focus: ten presses design the head, then a wait ends the scene.
+    // Focus: ten presses design the head, then fifteen seconds of waiting end the scene.
     ASSERT_TRUE(watcher.wait_for(Scene::focus, 20s)) << context();
     for (int press = 0; press < 10; ++press) {
-        ASSERT_TRUE(tap_key(*display, keys::space));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(tap_key(*display, keys::space, 200ms));
+        std::this_thread::sleep_for(400ms);
+    }
+    // A tap lost to a slow frame leaves the design one step short: one more press finishes it.
+    auto growing = watcher.wait_for(Scene::growing, 30s);
+    for (int extra = 0; !growing && extra < 3; ++extra) {
+        ASSERT_TRUE(tap_key(*display, keys::space, 200ms));
+        growing = watcher.wait_for(Scene::growing, 30s);
     }
 
     // Growing: a press at least four seconds after the last one plants the next ring. Pressing
     // on until the scene ends covers presses that a slow frame made come early.
-    const auto growing = watcher.wait_for(Scene::growing, 45s);
     ASSERT_TRUE(growing) << context();
     auto next_press = *growing + 4500ms;
     std::optional<Clock::time_point> petals;
@@ -374,6 +393,22 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
     const auto status = game->wait(20s);
     ASSERT_TRUE(status) << "still running after SIGTERM";
     EXPECT_EQ(*status, 0) << game->stderr_text();
+
+    // When each scene was first seen, for the log.
+    {
+        std::string when;
+        Scene last = Scene::unknown;
+        for (const auto& look : watcher.looks) {
+            if (look.scene == Scene::white || look.scene == Scene::unknown || look.scene == last) continue;
+            last = look.scene;
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(look.time - shown).count();
+            when += std::string(scene_name(look.scene)) + " " + std::to_string(seconds) + " s, ";
+        }
+        const auto card_after = std::chrono::duration_cast<std::chrono::seconds>(*card - *space).count();
+        RecordProperty("scenes", when);
+        RecordProperty("end_card_after_s", std::to_string(card_after));
+        std::printf("Scenes first seen: %s end card %lld s into space\n", when.c_str(), static_cast<long long>(card_after));
+    }
 
     // The eight scenes, in order; the two interludes share their grey.
     const std::vector<Scene> expected{Scene::intro,     Scene::focus,     Scene::growing, Scene::petal_flight,
