@@ -6,6 +6,8 @@
 //    RendererState and through SDL_Renderer's SDL_RenderGeometry.
 // Needs no display (SDL's offscreen driver). Run from the repository root:
 //   build/<dir>/bench/scene_bench [repetitions [moment-name-part]]
+//   build/<dir>/bench/scene_bench profile <moment> [frames]   (no GL: the draw path alone)
+//   build/<dir>/bench/scene_bench records <file>   (every moment's records, to compare byte for byte)
 
 #include <stdlib.h>
 #include <time.h>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/scene_moments.hpp"
@@ -50,6 +53,35 @@ struct Cost {
     double wall = 0.0;
     double cpu = 0.0;
 };
+// Two ways of doing the same thing, run alternately so that load from other processes falls on
+// both alike.
+template <class F, class G>
+std::pair<Cost, Cost> measure_pair(int reps, F&& f, G&& g)
+{
+    std::vector<double> walls[2];
+    std::vector<double> cpus[2];
+    for (int i = 0; i < reps; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const double w = wall_ms();
+            const double c = cpu_ms();
+            if (k == 0) {
+                f();
+            } else {
+                g();
+            }
+            cpus[k].push_back(cpu_ms() - c);
+            walls[k].push_back(wall_ms() - w);
+        }
+    }
+    Cost out[2];
+    for (int k = 0; k < 2; ++k) {
+        std::ranges::sort(walls[k]);
+        std::ranges::sort(cpus[k]);
+        out[k] = {walls[k][walls[k].size() / 2], cpus[k][cpus[k].size() / 2]};
+    }
+    return {out[0], out[1]};
+}
+
 template <class F>
 Cost measure(int reps, F&& f)
 {
@@ -80,7 +112,8 @@ public:
     std::uint64_t records = 0;
 
 private:
-    std::unique_ptr<SpriteInstance[]> region_ = std::make_unique<SpriteInstance[]>(RendererState::max_instances);
+    std::unique_ptr<SpriteInstance[]> region_ =
+        std::make_unique_for_overwrite<SpriteInstance[]>(RendererState::max_instances);
 };
 
 std::uint64_t textured_records(const RecordingSink& sink)
@@ -312,6 +345,51 @@ Cost canonical_sdl(int reps, const std::vector<CanonicalSprite>& sprites, std::s
     return cost;
 }
 
+// The engine's part of `frames` frames into the null sink; a place for profilers to look:
+//   valgrind --tool=callgrind --toggle-collect='*draw_frames*' scene_bench profile intro@3600
+[[gnu::noinline]] void draw_frames(scene::Scene& scene, int frames)
+{
+    NullSink null;
+    RendererState state(null);
+    const Mat3 view = view_transform(*compute_letterbox(1280, 720));
+    for (int i = 0; i < frames; ++i) {
+        state.base_transform = view;
+        scene.draw(state, view);
+        state.flush_buffers();
+    }
+}
+
+int profile(const std::string& name, int frames)
+{
+    for (const auto& moment : quillow::moments::all()) {
+        if (moment.name != name) continue;
+        auto player = moment.reach();
+        draw_frames(*player->scene, frames);
+        return 0;
+    }
+    std::fprintf(stderr, "no moment %s\n", name.c_str());
+    return 1;
+}
+
+// Every moment's unculled records, byte for byte, to check that a change keeps them.
+int dump_records(const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const Letterbox box = *compute_letterbox(1280, 720);
+    for (const auto& moment : quillow::moments::all()) {
+        auto player = moment.reach();
+        for (int frame = 0; frame < 3; ++frame) {
+            const RecordingSink sink = record(*player->scene, box, false);
+            for (const auto& batch : sink.batches) {
+                out.write(reinterpret_cast<const char*>(batch.records.data()),
+                          static_cast<std::streamsize>(batch.records.size() * sizeof(SpriteInstance)));
+            }
+            player->tick(false);
+        }
+    }
+    return 0;
+}
+
 std::string machine()
 {
     std::ifstream cpu("/proc/cpuinfo");
@@ -330,6 +408,12 @@ std::string machine()
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "records") {
+        return dump_records(argv[2]);
+    }
+    if (argc > 2 && std::string(argv[1]) == "profile") {
+        return profile(argv[2], argc > 3 ? std::atoi(argv[3]) : 10);
+    }
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string only = argc > 2 ? argv[2] : "";  // measure only moments whose name contains this
     ::unsetenv("DISPLAY");
@@ -388,14 +472,16 @@ int main(int argc, char** argv)
             scene.draw(state, view);
             state.flush_buffers();
         });
-        const Cost frame = measure(reps, [&] {
-            renderer.draw(scene);
-            finish_gl();
-        });
-        const Cost replay = measure(reps, [&] {
-            raw.draw(all, renderer.target(), renderer.window());
-            finish_gl();
-        });
+        const auto [frame, replay] = measure_pair(
+            reps,
+            [&] {
+                renderer.draw(scene);
+                finish_gl();
+            },
+            [&] {
+                raw.draw(all, renderer.target(), renderer.window());
+                finish_gl();
+            });
         std::printf("| %s | %.3f | %llu | %llu | %.3f | %.1f | %.1f | %.2f | %.1f | %.2f |\n", moment.name.c_str(),
                     think_ms, static_cast<unsigned long long>(sprites_all), static_cast<unsigned long long>(sprites_queued),
                     engine.cpu, engine.cpu * 1e6 / static_cast<double>(std::max<std::uint64_t>(sprites_all, 1)),

@@ -5,6 +5,7 @@
 // `flush_buffers` turns the queued records into one instanced draw.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -50,7 +51,8 @@ public:
 
     explicit RendererState(InstanceSink& sink) : sink_(&sink) {}
 
-    void draw_sprite(const SpriteDrawInfo& sprite);
+    // Inlined into the caller: its SpriteDrawInfo then never needs to exist in memory.
+    [[gnu::always_inline]] inline void draw_sprite(const SpriteDrawInfo& sprite);
     void draw_background_color(const std::array<float, 4>& color);
     void flush_buffers();
 
@@ -62,9 +64,49 @@ public:
     bool cull_offscreen = true;
 
 private:
+    // Makes room for one textured record: flushes a solid or full batch, opens a region.
+    void open_textured();
+
     InstanceSink* sink_;
     SpriteInstance* records_ = nullptr;  // the current batch region, null until written
 };
+
+// Whether the quad, corners (0,0)..(1,1) moved by `offset` and mapped by `m`, lies wholly outside
+// the clip square. Its bounding box has the image of the quad's middle as centre and half the
+// absolute edge vectors as extent; the box only grows by rounding at the last bit, which no pixel
+// centre is close enough to the edge to notice. A quad touching an edge is kept; so is anything
+// with a NaN, since no comparison with it holds.
+inline bool outside_clip(const Mat3& m, const std::array<float, 2>& offset)
+{
+    const float u = offset[0] + 0.5f;
+    const float v = offset[1] + 0.5f;
+    const float cx = m[0][0] * u + m[1][0] * v + m[2][0];
+    const float cy = m[0][1] * u + m[1][1] * v + m[2][1];
+    const float hx = 0.5f * (std::fabs(m[0][0]) + std::fabs(m[1][0]));
+    const float hy = 0.5f * (std::fabs(m[0][1]) + std::fabs(m[1][1]));
+    return std::fabs(cx) - hx > 1.0f || std::fabs(cy) - hy > 1.0f;
+}
+
+inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
+{
+    const Mat3& m = sprite.transform;
+    // Nothing of it can reach a pixel; the draw order of what remains is unchanged.
+    if (cull_offscreen && outside_clip(m, sprite.transform_offset)) {
+        return;
+    }
+    if (!textured || instance_count >= max_instances || records_ == nullptr) [[unlikely]] {
+        open_textured();
+    }
+    SpriteInstance& r = records_[instance_count];
+    r.transform_col1 = {m[0][0], m[0][1]};
+    r.transform_col2 = {m[1][0], m[1][1]};
+    r.transform_col3 = {m[2][0], m[2][1]};
+    r.transform_offset = sprite.transform_offset;
+    r.tex_coords = sprite.tex_coords;
+    r.color = sprite.color;
+    r.alpha = sprite.alpha;
+    instance_count += 1;
+}
 
 // Keeps every submitted batch, for tests and benchmarks.
 class RecordingSink final : public InstanceSink {

@@ -1,7 +1,10 @@
 #include "quillow/src/entities/quillow.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "quillow/src/messages.hpp"
 
@@ -29,6 +32,29 @@ std::int16_t truncate_to_i16(double value)
     if (value <= low) return std::numeric_limits<std::int16_t>::min();
     if (value >= high) return std::numeric_limits<std::int16_t>::max();
     return static_cast<std::int16_t>(value);
+}
+
+// A petal's direction depends only on its index and the petal count, so its cosine and sine are
+// worked out once per count (through rotate itself, so the values are the very same) instead of
+// for every petal of every head in every frame. Null for counts too large to keep.
+struct Turn {
+    float c;
+    float s;
+};
+const std::vector<Turn>* petal_turns(int count)
+{
+    constexpr int kept_counts = 256;
+    static std::array<std::vector<Turn>, kept_counts + 1> table;
+    if (count < 1 || count > kept_counts) return nullptr;
+    auto& turns = table[static_cast<std::size_t>(count)];
+    if (turns.empty()) {
+        for (int i = 0; i < count; ++i) {
+            const float angle = static_cast<float>(i) / (static_cast<float>(count) * 0.5f) * 3.1415927f;
+            const Mat3 r = ostrel::renderer::rotate(Mat3(1.0f), angle);
+            turns.push_back({r[0][0], r[0][1]});
+        }
+    }
+    return &turns;
 }
 
 }  // namespace
@@ -84,11 +110,20 @@ void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) c
     const Mat3 head = scale(rotate(m, rotation), Vec2(this->scale[0], this->scale[1]));
 
     // Petal i points at 2πi / petal_count; the ripple slides each petal along its own axis.
+    const std::vector<Turn>* turns = petal_turns(petal_count);
     for (int i = 0; i < petal_count; ++i) {
         const float angle = static_cast<float>(i) / (static_cast<float>(petal_count) * 0.5f) * 3.1415927f;
         const float offset_y = std::sin(static_cast<float>(wave_count) * angle - phase) * wave - 0.87f;
+        Mat3 turned;
+        if (turns != nullptr) {
+            // rotate(head, angle), term by term.
+            const auto [c, s] = (*turns)[static_cast<std::size_t>(i)];
+            turned = Mat3(head[0] * c + head[1] * s, head[0] * -s + head[1] * c, head[2]);
+        } else {
+            turned = rotate(head, angle);
+        }
         state.draw_sprite({
-            .transform = scale(rotate(head, angle), Vec2(0.6f, 1.2f)),
+            .transform = scale(turned, Vec2(0.6f, 1.2f)),
             .transform_offset = {-0.5f, offset_y},
             .tex_coords = {petal_tex_x, sheet_y, petal_tex_w, row_height},
             .color = petal_color,
