@@ -351,6 +351,7 @@ Cost canonical_sdl(int reps, const std::vector<CanonicalSprite>& sprites, std::s
 {
     NullSink null;
     RendererState state(null);
+    state.cull_offscreen = true;
     const Mat3 view = view_transform(*compute_letterbox(1280, 720));
     for (int i = 0; i < frames; ++i) {
         state.base_transform = view;
@@ -466,6 +467,7 @@ int main(int argc, char** argv)
 
         NullSink null;
         RendererState state(null);
+        state.cull_offscreen = true;  // as the renderer does
         const Mat3 view = view_transform(renderer.letterbox());
         const Cost engine = measure(std::max(reps, 20), [&] {
             state.base_transform = view;

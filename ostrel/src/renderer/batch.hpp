@@ -59,9 +59,9 @@ public:
     Mat3 base_transform{1.0f};  // the frame's view transform
     std::uint32_t instance_count = 0;
     bool textured = true;
-    // Skip sprites whose quad lies wholly outside the clip square. Off only in benchmarks that
-    // need the full, unculled stream.
-    bool cull_offscreen = true;
+    // Skip sprites whose quad lies wholly outside the clip square. The renderer turns it on;
+    // off, every sprite is queued, which is what logic tests recording the draws want.
+    bool cull_offscreen = false;
 
 private:
     // Makes room for one textured record: flushes a solid or full batch, opens a region.

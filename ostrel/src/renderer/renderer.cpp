@@ -68,6 +68,8 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     r->sink_->sampler = r->sheet_.sampler.get();
 
     r->state_.emplace(*r->sink_);
+    // What cannot reach the screen is not sent to the GPU.
+    r->state_->cull_offscreen = true;
     r->apply_letterbox(width, height);
     return r;
 }

@@ -148,13 +148,13 @@ TEST(Batch, SpritesWhollyOutsideTheClipSquareAreNotQueued)
     for (const auto& c : cases) {
         RecordingSink sink;
         RendererState state(sink);
+        state.cull_offscreen = true;
         state.draw_sprite(c.sprite);
         state.flush_buffers();
         EXPECT_EQ(sink.batches.size(), c.queued ? 1u : 0u) << c.what;
 
         RecordingSink all;
-        RendererState uncut(all);
-        uncut.cull_offscreen = false;
+        RendererState uncut(all);  // culling is off unless asked for
         uncut.draw_sprite(c.sprite);
         uncut.flush_buffers();
         EXPECT_EQ(all.batches.size(), 1u) << c.what << ": queued with culling off";
@@ -166,6 +166,7 @@ TEST(Batch, DroppedSpriteNeitherSwitchesPipelinesNorReordersTheRest)
 {
     RecordingSink sink;
     RendererState state(sink);
+    state.cull_offscreen = true;
     state.draw_background_color({1, 0, 0, 1});
     state.draw_sprite(placed(5, 5));
     state.draw_background_color({0, 1, 0, 1});

@@ -147,6 +147,7 @@ protected:
 };
 
 class RingTest : public GoldenTest {};
+class CullTest : public GoldenTest {};
 
 TEST_P(GoldenTest, DrawsTheReferencePicture)
 {
@@ -191,6 +192,7 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     (*sink)->viewport = renderer_->target();
     (*sink)->scissor = renderer_->letterbox().scissor;
     renderer::RendererState state(**sink);
+    state.cull_offscreen = renderer_->state().cull_offscreen;
     const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
 
     renderer::RecordingSink recording;
@@ -213,6 +215,29 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
         state.flush_buffers();
     }
     EXPECT_TRUE(matches_reference(read_frame(), "growing@end"));
+}
+
+// The renderer sends nothing for a sprite that cannot reach the screen, and still sends one that
+// touches its edge.
+TEST_F(CullTest, SpriteWhollyOffScreenCostsNoDraw)
+{
+    ASSERT_NE(renderer_, nullptr);
+    struct Case {
+        float x;
+        std::uint64_t draws;
+    };
+    for (const Case c : {Case{1480.0f, 0}, Case{1330.0f, 1}, Case{-50.0f, 1}, Case{-51.0f, 0}}) {
+        scene::Scene scene;
+        scene.add_thinker(std::make_unique<test::DrawThinker>([&](renderer::RendererState& state, renderer::Mat3& view) {
+            renderer::SpriteDrawInfo sprite;
+            // 100 x 100, centred on (x, 360): at 1330 and -50 it just touches the edge.
+            sprite.transform = renderer::scale(renderer::translate(view, {c.x, 360.0f}), {100.0f, 100.0f});
+            state.draw_sprite(sprite);
+        }));
+        const auto before = renderer_->draw_count();
+        renderer_->draw(scene);
+        EXPECT_EQ(renderer_->draw_count() - before, c.draws) << "sprite centred at x = " << c.x;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, GoldenTest,
