@@ -48,7 +48,8 @@ double cpu_ms()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-// Wall and main-thread CPU time of `f`, the median of `reps` runs.
+// Wall and main-thread CPU time of `f`, the best of `reps` runs: on a shared machine the
+// fastest run is the one least disturbed by others.
 struct Cost {
     double wall = 0.0;
     double cpu = 0.0;
@@ -74,11 +75,7 @@ std::pair<Cost, Cost> measure_pair(int reps, F&& f, G&& g)
         }
     }
     Cost out[2];
-    for (int k = 0; k < 2; ++k) {
-        std::ranges::sort(walls[k]);
-        std::ranges::sort(cpus[k]);
-        out[k] = {walls[k][walls[k].size() / 2], cpus[k][cpus[k].size() / 2]};
-    }
+    for (int k = 0; k < 2; ++k) out[k] = {std::ranges::min(walls[k]), std::ranges::min(cpus[k])};
     return {out[0], out[1]};
 }
 
@@ -94,9 +91,7 @@ Cost measure(int reps, F&& f)
         cpus.push_back(cpu_ms() - c);
         walls.push_back(wall_ms() - w);
     }
-    std::ranges::sort(walls);
-    std::ranges::sort(cpus);
-    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+    return {std::ranges::min(walls), std::ranges::min(cpus)};
 }
 
 // Takes the records and keeps nothing: what building them costs.
@@ -441,7 +436,7 @@ int main(int argc, char** argv)
     RawPath raw(renderer.driver());
 
     const auto& version = renderer.driver().version;
-    std::printf("\nMachine: %s; GL: %s, %u.%u %s; SDL_Renderer driver: %s; median of %d frames.\n\n",
+    std::printf("\nMachine: %s; GL: %s, %u.%u %s; SDL_Renderer driver: %s; best of %d frames.\n\n",
                 machine().c_str(), renderer.driver().renderer.c_str(), version.major, version.minor,
                 version.vendor_info.c_str(), sdl_driver.c_str(), reps);
 
