@@ -16,8 +16,6 @@ namespace {
 using namespace quillow::e2e;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view title = "Quillow - by Rennik for tessaline";
-
 // Linear (0.9, 0.7, 0.8) on the sRGB framebuffer.
 constexpr Rgb focus_pink{243, 218, 231};
 
@@ -117,11 +115,11 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
     auto game = Process::launch(options);
     ASSERT_TRUE(game) << game.error();
 
-    const auto window = find_window(*display, title, 60s);
+    const auto window = find_window(*display, game_title, 60s);
     ASSERT_TRUE(window) << "no window; stdout:\n" << game->stdout_text() << "\nstderr:\n" << game->stderr_text();
     const auto shown = Clock::now();
     const std::size_t frames_at_window = std::filesystem::file_size(sound) / 4;
-    EXPECT_EQ(window_name(*display, *window), std::string(title));
+    EXPECT_EQ(window_name(*display, *window), std::string(game_title));
     const auto size = window_size(*display, *window);
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 1280);

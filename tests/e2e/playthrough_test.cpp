@@ -22,8 +22,6 @@ namespace {
 using namespace quillow::e2e;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view title = "Quillow - by Rennik for tessaline";
-
 // A linear-light colour as the sRGB framebuffer stores it.
 constexpr std::uint8_t srgb(double linear)
 {
@@ -286,7 +284,7 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
                    {"WAYLAND_DISPLAY", std::nullopt}};
     auto game = Process::launch(options);
     ASSERT_TRUE(game) << game.error();
-    const auto window = find_window(*display, title, 60s);
+    const auto window = find_window(*display, game_title, 60s);
     ASSERT_TRUE(window) << "no window; stdout:\n" << game->stdout_text() << "\nstderr:\n" << game->stderr_text();
     const auto shown = Clock::now();
     Watcher watcher(*display, *window, sound, shots);

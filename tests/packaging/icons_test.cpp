@@ -8,7 +8,7 @@
 #include <iterator>
 #include <memory>
 
-#include "tests/packaging/desktop.hpp"
+#include "tests/e2e/support/harness.hpp"
 #include "tools/datagen/icon/icon.hpp"
 
 namespace {
@@ -63,9 +63,9 @@ TEST(Icons, EverySizeIsARoundBadgeWithClearCorners)
 
 TEST(Icons, MatchWhatTheGeneratorDrawsFromTheSheet)
 {
-    desktop::TempDir fresh;
-    const auto made = desktop::run(desktop::quote(DATAGEN) + " " + desktop::quote(fresh.path().string()) + " icons");
-    ASSERT_EQ(made.status, 0) << made.output;
+    quillow::e2e::TempDir fresh;
+    const auto made = quillow::e2e::run_command({DATAGEN, fresh.path().string(), "icons"}, "", std::chrono::minutes(2));
+    ASSERT_EQ(made.status, 0) << made.output();
     for (const int size : datagen::icon::icon_sizes) {
         SCOPED_TRACE(size);
         const auto want = decode(icon_path(fresh.path(), size));

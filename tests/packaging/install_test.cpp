@@ -7,12 +7,12 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/packaging/desktop.hpp"
+#include "tests/e2e/support/harness.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using desktop::quote;
+using namespace quillow::e2e;
 
 const fs::path source_dir = QUILLOW_SOURCE_DIR;
 const fs::path binary_dir = QUILLOW_BINARY_DIR;
@@ -29,12 +29,12 @@ std::string read_file(const fs::path& path)
 
 TEST(DesktopFiles, EntryAndMetainfoValidate)
 {
-    const auto entry = desktop::run("desktop-file-validate " + quote((source_dir / "packaging/quillow.desktop").string()));
-    EXPECT_EQ(entry.status, 0) << entry.output;
-    EXPECT_EQ(entry.output, "") << "warnings or hints";
+    const auto entry = run_command({"desktop-file-validate", (source_dir / "packaging/quillow.desktop").string()}, "");
+    EXPECT_EQ(entry.status, 0) << entry.output();
+    EXPECT_EQ(entry.output(), "") << "warnings or hints";
 
-    const auto meta = desktop::run("appstreamcli validate --no-net " + quote(metainfo.string()));
-    EXPECT_EQ(meta.status, 0) << meta.output;
+    const auto meta = run_command({"appstreamcli", "validate", "--no-net", metainfo.string()}, "", 60s);
+    EXPECT_EQ(meta.status, 0) << meta.output();
 }
 
 TEST(DesktopFiles, MetainfoScreenshotsAreInTheRepository)
@@ -51,10 +51,10 @@ class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        prefix_ = new desktop::TempDir;
-        const auto result = desktop::run("cmake --install " + quote(binary_dir.string()) + " --prefix " +
-                                         quote(prefix_->path().string()));
-        install_output_ = new std::string(result.output);
+        prefix_ = new TempDir;
+        const auto result =
+            run_command({"cmake", "--install", binary_dir.string(), "--prefix", prefix_->path().string()}, "", 120s);
+        install_output_ = new std::string(result.output());
         installed_ = result.status == 0;
     }
     static void TearDownTestSuite()
@@ -65,7 +65,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(installed_) << *install_output_; }
     static const fs::path& prefix() { return prefix_->path(); }
 
-    static inline desktop::TempDir* prefix_ = nullptr;
+    static inline TempDir* prefix_ = nullptr;
     static inline std::string* install_output_ = nullptr;
     static inline bool installed_ = false;
 };
@@ -103,17 +103,21 @@ TEST_F(Installed, LaysOutADesktopApplication)
 TEST_F(Installed, LauncherPassesItsArgumentsThroughALink)
 {
     // Through a symlink elsewhere, the launcher still finds the game, which refuses an option.
-    desktop::TempDir elsewhere;
+    TempDir elsewhere;
     fs::create_symlink(prefix() / "bin/quillow", elsewhere.path() / "quillow");
-    const auto result = desktop::run("cd / && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " +
-                                     quote((elsewhere.path() / "quillow").string()) + " --no-such-option");
-    EXPECT_EQ(result.status, 1) << result.output;
+    LaunchOptions options;
+    options.binary = elsewhere.path() / "quillow";
+    options.args = {"--no-such-option"};
+    options.working_dir = "/";
+    options.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_AUDIODRIVER", "dummy"}};
+    const auto result = run_to_exit(options, 30s);
+    EXPECT_EQ(result.status, 1) << result.output();
 }
 
 TEST_F(Installed, LauncherRunsTheGameFromAnUnrelatedDirectory)
 {
-    desktop::TempDir elsewhere;
-    EXPECT_EQ(desktop::start_and_close({(prefix() / "bin/quillow").string()}, elsewhere.path()), "");
+    TempDir elsewhere;
+    EXPECT_EQ(start_and_close(prefix() / "bin/quillow", elsewhere.path()), "");
 }
 
 }  // namespace

@@ -270,14 +270,35 @@ RunResult run_to_exit(const LaunchOptions& options, Duration timeout)
     return result;
 }
 
-RunResult run_command(const std::vector<std::string>& argv, const std::string& display, Duration timeout)
+RunResult run_command(const std::vector<std::string>& argv, const std::string& display, Duration timeout,
+                      const EnvChanges& env)
 {
     LaunchOptions options;
     options.binary = argv.at(0);
     options.args.assign(argv.begin() + 1, argv.end());
     options.working_dir = std::filesystem::current_path();
+    options.env = env;
     if (!display.empty()) options.env["DISPLAY"] = display;
     return run_to_exit(options, timeout);
+}
+
+std::expected<Process, std::string> start_window_manager(const VirtualDisplay& display, Duration timeout)
+{
+    LaunchOptions options;
+    options.binary = "evilwm";
+    options.working_dir = "/";
+    options.env["DISPLAY"] = display.name();
+    auto manager = Process::launch(options);
+    if (!manager) return manager;
+    // A window manager announces itself with this property on the root window.
+    const bool up = eventually(timeout, [&] {
+        return !manager->running() ||
+               run_command({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, display.name()).out.find("window id") !=
+                   std::string::npos;
+    });
+    if (!up || !manager->running())
+        return std::unexpected("evilwm did not take charge of " + display.name() + ": " + manager->stderr_text());
+    return manager;
 }
 
 // ---- Windows, keys and pixels --------------------------------------------------------------
@@ -302,17 +323,33 @@ std::optional<std::string> window_name(const VirtualDisplay& display, const std:
     return named.out;
 }
 
+std::optional<Geometry> window_geometry(const VirtualDisplay& display, const std::string& window)
+{
+    // X and Y are the window's corner on the root window, also when a window manager has
+    // reparented it into a frame.
+    const RunResult shell = run_command({"xdotool", "getwindowgeometry", "--shell", window}, display.name());
+    if (shell.status != 0) return std::nullopt;
+    Geometry geometry;
+    int found = 0;
+    std::istringstream lines(shell.out);
+    for (std::string line; std::getline(lines, line);) {
+        for (auto [name, value] : {std::pair{"X=", &geometry.x}, std::pair{"Y=", &geometry.y},
+                                   std::pair{"WIDTH=", &geometry.width}, std::pair{"HEIGHT=", &geometry.height}}) {
+            if (line.starts_with(name)) {
+                *value = std::atoi(line.c_str() + std::strlen(name));
+                ++found;
+            }
+        }
+    }
+    if (found != 4) return std::nullopt;
+    return geometry;
+}
+
 std::optional<Size> window_size(const VirtualDisplay& display, const std::string& window)
 {
-    const RunResult geometry = run_command({"xdotool", "getwindowgeometry", "--shell", window}, display.name());
-    if (geometry.status != 0) return std::nullopt;
-    Size size;
-    std::istringstream lines(geometry.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("WIDTH=")) size.width = std::atoi(line.c_str() + 6);
-        if (line.starts_with("HEIGHT=")) size.height = std::atoi(line.c_str() + 7);
-    }
-    return size;
+    const auto geometry = window_geometry(display, window);
+    if (!geometry) return std::nullopt;
+    return Size{geometry->width, geometry->height};
 }
 
 bool tap_key(const VirtualDisplay& display, int keycode, Duration hold)
@@ -328,6 +365,20 @@ Rgb Image::at(int x, int y) const
 {
     const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     return Rgb{rgb.at(i), rgb.at(i + 1), rgb.at(i + 2)};
+}
+
+double Image::dark_fraction(int x0, int y0, int x1, int y1, int level) const
+{
+    std::size_t dark = 0;
+    std::size_t all = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const Rgb p = at(x, y);
+            dark += p.r <= level && p.g <= level && p.b <= level;
+            ++all;
+        }
+    }
+    return all != 0 ? static_cast<double>(dark) / static_cast<double>(all) : 0.0;
 }
 
 std::expected<Image, std::string> screenshot(const VirtualDisplay& display, const std::string& window)
@@ -387,6 +438,34 @@ bool near(Rgb pixel, Rgb want, int tolerance)
 {
     return std::abs(pixel.r - want.r) <= tolerance && std::abs(pixel.g - want.g) <= tolerance &&
            std::abs(pixel.b - want.b) <= tolerance;
+}
+
+std::string start_and_close(const std::filesystem::path& binary, const std::filesystem::path& working_dir)
+{
+    auto display = VirtualDisplay::start(1600, 900);
+    if (!display) return display.error();
+    LaunchOptions options;
+    options.binary = binary;
+    options.working_dir = working_dir;
+    options.env = {{"DISPLAY", display->name()}, {"SDL_AUDIODRIVER", "dummy"}, {"WAYLAND_DISPLAY", std::nullopt}};
+    auto game = Process::launch(options);
+    if (!game) return game.error();
+    const auto console = [&] { return "\n--- console:\n" + game->stdout_text() + game->stderr_text(); };
+
+    const auto window = find_window(*display, game_title, 60s);
+    if (!window) return "no window titled \"" + std::string(game_title) + "\"" + console();
+    // The first frames: most of the window shows something other than black.
+    const bool drawn = eventually(60s, [&] {
+        const auto shot = screenshot(*display, *window);
+        return shot && shot->dark_fraction(0, 0, shot->width, shot->height) < 0.5;
+    });
+    if (!drawn) return "the window stayed black" + console();
+    game->terminate();
+    const auto status = game->wait(20s);
+    if (status != 0)
+        return "after SIGTERM the game ended with " + (status ? "status " + std::to_string(*status) : "no end") +
+               console();
+    return {};
 }
 
 // ---- Disk audio ----------------------------------------------------------------------------

@@ -15,11 +15,15 @@
 //                      so far, `wait_for_stdout` polls for a text. The destructor kills and reaps
 //                      a process that is still running.
 //   run_to_exit        launch, wait (killing it on timeout) and collect status and output.
-//   run_command        the same for helper tools (xdotool), argv style.
+//   run_command        the same for helper tools (xdotool, dpkg, cmake), argv style.
+//   eventually         polls a condition until it holds or a timeout passes.
+//   Window manager     start_window_manager runs evilwm on a display, for tests that need
+//                      fullscreen requests carried out.
 //   Window helpers     find_window (xdotool search --sync --onlyvisible --name), window_name,
-//                      window_size, tap_key (keydown, ~100 ms, keyup, by X keycode: keys::space
+//                      window_geometry, window_size, tap_key (keydown, ~100 ms, keyup, by X keycode: keys::space
 //                      and friends), screenshot (one window or the root read back with Xlib's
 //                      XGetImage, as RGB pixels; a few ms, where ImageMagick's import takes ~1 s).
+//   start_and_close    the whole launch of an installed game: window, a picture, a clean SIGTERM.
 //   Disk audio         with SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE the game writes its mix
 //                      as raw signed 16-bit stereo at 44 100 Hz, in real time; read_disk_audio
 //                      and loudness measure it.
@@ -27,7 +31,7 @@
 // Typical use:
 //   auto display = VirtualDisplay::start();              // ASSERT_TRUE(display) << display.error()
 //   auto game = Process::launch(game_options(*display, audio_file));
-//   auto window = find_window(*display, "Quillow - by Rennik for tessaline", 30s);
+//   auto window = find_window(*display, game_title, 30s);
 //   tap_key(*display, keys::space);
 //   Image shot = screenshot(*display, *window);
 //   game->terminate(); auto status = game->wait(10s);
@@ -44,12 +48,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quillow::e2e {
 
 using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
+
+// The title of the game's window.
+inline constexpr std::string_view game_title = "Quillow - by Rennik for tessaline";
 
 // The game binary of this build and the repository it was built from.
 std::filesystem::path game_binary();
@@ -131,12 +139,31 @@ struct RunResult {
     bool timed_out = false;
     std::string out;
     std::string err;
+    // Both streams, for failure messages.
+    [[nodiscard]] std::string output() const { return out + err; }
 };
 
 // Runs to the end; a process still running after `timeout` is killed and marked timed out.
 RunResult run_to_exit(const LaunchOptions& options, Duration timeout);
-// A helper tool, looked up on PATH, with DISPLAY set to `display` when it is not empty.
-RunResult run_command(const std::vector<std::string>& argv, const std::string& display, Duration timeout = 10s);
+// A helper tool, looked up on PATH, with DISPLAY set to `display` when it is not empty and `env`
+// changes on top.
+RunResult run_command(const std::vector<std::string>& argv, const std::string& display, Duration timeout = 10s,
+                      const EnvChanges& env = {});
+
+// Polls `condition` every `every` until it holds (true) or `timeout` has passed (false).
+template <class Condition>
+bool eventually(Duration timeout, Condition&& condition, Duration every = 100ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(every);
+    }
+}
+
+// Runs evilwm on `display` and waits until it has taken charge of the screen.
+std::expected<Process, std::string> start_window_manager(const VirtualDisplay& display, Duration timeout = 10s);
 
 // X keycodes (not keysyms: by name, the right-hand modifiers also press the left ones).
 namespace keys {
@@ -148,6 +175,7 @@ inline constexpr int right_shift = 62;
 inline constexpr int right_ctrl = 105;
 inline constexpr int z = 52;
 inline constexpr int x = 53;
+inline constexpr int f11 = 95;
 }  // namespace keys
 
 // Waits until a visible window whose title is exactly `title` exists; returns its id.
@@ -158,6 +186,14 @@ struct Size {
     int height = 0;
 };
 std::optional<Size> window_size(const VirtualDisplay& display, const std::string& window);
+// Size and the position of the window's top-left corner on the screen.
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+std::optional<Geometry> window_geometry(const VirtualDisplay& display, const std::string& window);
 // Holds the key down for `hold` so a once-per-tick keyboard poll sees it. False if xdotool failed.
 bool tap_key(const VirtualDisplay& display, int keycode, Duration hold = 100ms);
 
@@ -169,11 +205,18 @@ struct Image {
     int height = 0;
     std::vector<std::uint8_t> rgb;  // rows from the top, three bytes per pixel
     [[nodiscard]] Rgb at(int x, int y) const;
+    // The share of pixels in [x0, x1) x [y0, y1) whose channels all stay at or below `level`.
+    [[nodiscard]] double dark_fraction(int x0, int y0, int x1, int y1, int level = 8) const;
 };
 // A picture of one window's content (or of the whole screen with window "root").
 std::expected<Image, std::string> screenshot(const VirtualDisplay& display, const std::string& window = "root");
 // Whether every channel of `pixel` is within `tolerance` of `want`.
 bool near(Rgb pixel, Rgb want, int tolerance);
+
+// Starts `binary` from `working_dir` on a fresh display without sound, waits for its window and
+// for a picture that is mostly not black, then closes it with SIGTERM. Empty if all went well,
+// else what went wrong, with the game's console.
+std::string start_and_close(const std::filesystem::path& binary, const std::filesystem::path& working_dir);
 
 // Disk audio output: interleaved signed 16-bit stereo frames at 44 100 Hz.
 inline constexpr int disk_audio_rate = 44100;
