@@ -82,6 +82,8 @@ SdlClock sdl_clock;
 
 std::uint32_t SdlClock::ticks() { return SDL_GetTicks(); }
 
+void SdlClock::sleep(std::uint32_t milliseconds) { SDL_Delay(milliseconds); }
+
 FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const FrameCalls& calls,
                       std::ostream& out)
 {
@@ -141,6 +143,15 @@ FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const 
     // Time spent before a switch is not charged to the new scene.
     timing.last_time = calls.end_frame() ? clock.ticks() : frame_start;
     return result;
+}
+
+std::uint32_t idle_time(const LoopTiming& timing, std::uint32_t now)
+{
+    // The next step runs in the first frame whose elapsed time since `last_time` exceeds
+    // -accumulator.
+    const double elapsed = static_cast<double>(static_cast<std::uint32_t>(now - timing.last_time));
+    const double due_in = -timing.accumulator - elapsed;
+    return due_in >= 2.0 ? static_cast<std::uint32_t>(due_in) - 1 : 0;
 }
 
 bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene)
@@ -295,6 +306,8 @@ void Gameloop::run()
             }
         }
         run_frame(timing, *clock, context.tick_rate, calls, std::cout);
+        // Rest instead of spinning on the clock until the next step is nearly due.
+        if (const std::uint32_t idle = idle_time(timing, clock->ticks()); idle > 0) clock->sleep(idle);
     }
 }
 

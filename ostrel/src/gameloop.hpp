@@ -34,16 +34,19 @@ struct WindowSettings {
     std::uint32_t height = 720;
 };
 
-// The millisecond clock the loop runs on (SDL_GetTicks in the game).
+// The millisecond clock the loop runs on (SDL_GetTicks and SDL_Delay in the game).
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::uint32_t ticks() = 0;
+    // Blocks for about `milliseconds`; the loop rests here while no step is due.
+    virtual void sleep(std::uint32_t milliseconds) = 0;
 };
 
 class SdlClock final : public Clock {
 public:
     std::uint32_t ticks() override;
+    void sleep(std::uint32_t milliseconds) override;
 };
 
 // The loop's bookkeeping, kept across frames. Clock values are whole milliseconds and wrap
@@ -75,6 +78,11 @@ struct FrameResult {
 // step, the once-a-second report, and the end-of-frame switch. Lines go to `out`.
 FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const FrameCalls& calls,
                       std::ostream& out);
+
+// Whole milliseconds the loop may rest at clock value `now` and still wake before the next think
+// step is due: one less than the time left, so it wakes early rather than late; 0 when a step is
+// due within 2 ms.
+std::uint32_t idle_time(const LoopTiming& timing, std::uint32_t now);
 
 // Makes the pending scene current when a thinker asked for it; the old scene moves into the
 // pending slot. Returns whether it switched.

@@ -16,6 +16,7 @@ namespace {
 class FakeClock final : public Clock {
 public:
     std::uint32_t ticks() override { return now; }
+    void sleep(std::uint32_t milliseconds) override { now += milliseconds; }
     std::uint32_t now = 0;
 };
 
@@ -31,8 +32,9 @@ struct Harness {
     std::uint32_t draw_ms = 0;
     std::uint32_t steps = 0;
     std::uint32_t draws = 0;
+    std::vector<std::uint32_t> step_times;
     FrameCalls calls{
-        .think = [this] { clock.now += think_ms, ++steps; },
+        .think = [this] { step_times.push_back(clock.now), clock.now += think_ms, ++steps; },
         .draw = [this] { clock.now += draw_ms, ++draws; },
         .end_frame = [] { return false; },
     };
@@ -118,6 +120,48 @@ TEST(Loop, CheapSceneThinksAndDrawsSixtyTimesASecondAndReportsOnce)
     }
     EXPECT_EQ(reports, 1);  // at 1000 ms; the next is due at 2000
     EXPECT_NEAR(h.steps, 120, 1);
+}
+
+TEST(Loop, IdleTimeWakesBeforeTheNextStepIsDue)
+{
+    struct Case {
+        double accumulator;
+        std::uint32_t elapsed;
+        std::uint32_t idle;
+    };
+    // A step is due once the elapsed time exceeds -accumulator.
+    for (const Case c : {Case{-10.3, 0, 9}, Case{-16.6, 5, 10}, Case{-2.5, 0, 1}, Case{-1.5, 0, 0},
+                         Case{-5.0, 5, 0}, Case{-5.0, 9, 0}, Case{0.0, 0, 0}}) {
+        LoopTiming timing;
+        timing.last_time = 4'294'967'290u;  // the clock wraps
+        timing.accumulator = c.accumulator;
+        EXPECT_EQ(idle_time(timing, timing.last_time + c.elapsed), c.idle)
+            << c.accumulator << " after " << c.elapsed << " ms";
+    }
+}
+
+TEST(Loop, RestingBetweenStepsKeepsEveryStepOnTime)
+{
+    // The same loop spinning on the clock, and resting as the game does: the steps run at the same
+    // clock values, with a small fraction of the frames.
+    Harness spinning;
+    Harness resting;
+    spinning.think_ms = resting.think_ms = 1;
+    spinning.draw_ms = resting.draw_ms = 3;
+    int spinning_frames = 0;
+    int resting_frames = 0;
+    while (spinning.clock.now < 2000) {
+        spinning.frame();
+        ++spinning_frames;
+    }
+    while (resting.clock.now < 2000) {
+        resting.frame();
+        ++resting_frames;
+        resting.clock.sleep(idle_time(resting.timing, resting.clock.now));
+    }
+    EXPECT_EQ(resting.step_times, spinning.step_times);
+    EXPECT_EQ(resting.draws, spinning.draws);
+    EXPECT_LT(resting_frames * 4, spinning_frames);
 }
 
 TEST(Loop, ReportCatchesUpAfterAStallOneSecondPerFrame)
