@@ -106,13 +106,7 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
 {
     TempDir dir;
     const auto sound = dir.path() / "sound.raw";
-    LaunchOptions options;
-    options.env = {{"DISPLAY", display->name()},
-                   {"SDL_AUDIODRIVER", "disk"},
-                   {"SDL_DISKAUDIOFILE", sound.string()},
-                   {"SDL_VIDEODRIVER", std::nullopt},
-                   {"WAYLAND_DISPLAY", std::nullopt}};
-    auto game = Process::launch(options);
+    auto game = Process::launch(game_options(*display, sound));
     ASSERT_TRUE(game) << game.error();
 
     const auto window = find_window(*display, game_title, 60s);

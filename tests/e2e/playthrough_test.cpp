@@ -276,13 +276,7 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
     const auto shots = std::filesystem::path(QUILLOW_BINARY_DIR) / "tests" / "e2e" / "playthrough";
     std::filesystem::remove_all(shots);
 
-    LaunchOptions options;
-    options.env = {{"DISPLAY", display->name()},
-                   {"SDL_AUDIODRIVER", "disk"},
-                   {"SDL_DISKAUDIOFILE", sound.string()},
-                   {"SDL_VIDEODRIVER", std::nullopt},
-                   {"WAYLAND_DISPLAY", std::nullopt}};
-    auto game = Process::launch(options);
+    auto game = Process::launch(game_options(*display, sound));
     ASSERT_TRUE(game) << game.error();
     const auto window = find_window(*display, game_title, 60s);
     ASSERT_TRUE(window) << "no window; stdout:\n" << game->stdout_text() << "\nstderr:\n" << game->stderr_text();

@@ -16,9 +16,7 @@ TEST(Fullscreen, F11FillsTheScreenLetterboxedAndRestores)
     ASSERT_TRUE(display) << display.error();
     auto window_manager = start_window_manager(*display);
     ASSERT_TRUE(window_manager) << window_manager.error();
-    LaunchOptions options;
-    options.env = {{"DISPLAY", display->name()}, {"SDL_AUDIODRIVER", "dummy"}, {"WAYLAND_DISPLAY", std::nullopt}};
-    auto game = Process::launch(options);
+    auto game = Process::launch(game_options(*display));
     ASSERT_TRUE(game) << game.error();
     const auto window = find_window(*display, game_title, 60s);
     ASSERT_TRUE(window) << game->stdout_text() << game->stderr_text();

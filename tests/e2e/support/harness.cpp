@@ -253,6 +253,19 @@ bool Process::wait_for_stdout(std::string_view needle, Duration timeout) const
     }
 }
 
+LaunchOptions game_options(const VirtualDisplay& display, const std::filesystem::path& audio_file)
+{
+    LaunchOptions options;
+    options.env = {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    if (audio_file.empty()) {
+        options.env["SDL_AUDIODRIVER"] = "dummy";
+    } else {
+        options.env["SDL_AUDIODRIVER"] = "disk";
+        options.env["SDL_DISKAUDIOFILE"] = audio_file.string();
+    }
+    return options;
+}
+
 RunResult run_to_exit(const LaunchOptions& options, Duration timeout)
 {
     auto process = Process::launch(options);
@@ -444,10 +457,9 @@ std::string start_and_close(const std::filesystem::path& binary, const std::file
 {
     auto display = VirtualDisplay::start(1600, 900);
     if (!display) return display.error();
-    LaunchOptions options;
+    LaunchOptions options = game_options(*display);
     options.binary = binary;
     options.working_dir = working_dir;
-    options.env = {{"DISPLAY", display->name()}, {"SDL_AUDIODRIVER", "dummy"}, {"WAYLAND_DISPLAY", std::nullopt}};
     auto game = Process::launch(options);
     if (!game) return game.error();
     const auto console = [&] { return "\n--- console:\n" + game->stdout_text() + game->stderr_text(); };

@@ -104,6 +104,10 @@ struct LaunchOptions {
     EnvChanges env;
 };
 
+// The game in a window on `display`, whatever video driver the test itself was given. Its mix goes
+// to `audio_file` through SDL's disk driver, or with no file to the dummy driver.
+LaunchOptions game_options(const VirtualDisplay& display, const std::filesystem::path& audio_file = {});
+
 class Process {
 public:
     static std::expected<Process, std::string> launch(const LaunchOptions& options);
