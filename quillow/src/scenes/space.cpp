@@ -1,5 +1,7 @@
 #include "quillow/src/scenes/space.hpp"
 
+#include <array>
+#include <cstdint>
 #include <numbers>
 
 #include "ostrel/src/renderer/batch.hpp"
@@ -85,22 +87,44 @@ void add_stars(ostrel::scene::Scene& scene)
     }
 }
 
-void add_central_head(ostrel::scene::Scene& scene)
+// How a white-centred figure that stays where it is looks.
+struct StillHead {
+    float size;
+    float spin;
+    std::array<float, 3> petal_color;
+    float wave;
+    float sheet_y;
+    std::int16_t petal_count;
+    std::int16_t wave_count;
+};
+
+std::unique_ptr<Quillow> make_still_head(const StillHead& look)
 {
     auto head = std::make_unique<Quillow>();
     head->velocity = {0.0, 0.0};
-    head->scale = {300.0f, 300.0f};
+    head->scale = {look.size, look.size};
     head->rotation = 0.0f;
-    head->spin = 0.0005f;
+    head->spin = look.spin;
     head->center_color = {1.0f, 1.0f, 1.0f};
-    head->petal_color = {1.0f, 0.7f, 0.0f};
-    head->wave = 0.04f;
-    head->sheet_y = 0.8f;
+    head->petal_color = look.petal_color;
+    head->wave = look.wave;
+    head->sheet_y = look.sheet_y;
     head->phase = 0.0f;
-    head->petal_count = 16;
-    head->wave_count = 8;
+    head->petal_count = look.petal_count;
+    head->wave_count = look.wave_count;
+    return head;
+}
+
+void add_central_head(ostrel::scene::Scene& scene)
+{
     Entity entity;
-    entity.add_thinker(std::move(head));
+    entity.add_thinker(make_still_head({.size = 300.0f,
+                                        .spin = 0.0005f,
+                                        .petal_color = {1.0f, 0.7f, 0.0f},
+                                        .wave = 0.04f,
+                                        .sheet_y = 0.8f,
+                                        .petal_count = 16,
+                                        .wave_count = 8}));
     scene.add_entity(std::move(entity));
 }
 
@@ -111,19 +135,13 @@ std::unique_ptr<entities::sky::EarthThinker> make_moon()
     auto group = std::make_unique<entities::sky::EarthThinker>();
     group->frame_scale = 10.0f;
     group->inner.add_thinker(make_orbiter(rng.f64(0.0, two_pi), 12.0, 0.05));
-    auto moon = std::make_unique<Quillow>();
-    moon->velocity = {0.0, 0.0};
-    moon->scale = {3.0f, 3.0f};
-    moon->rotation = 0.0f;
-    moon->spin = 0.002f;
-    moon->center_color = {1.0f, 1.0f, 1.0f};
-    moon->petal_color = {1.0f, 1.0f, 1.0f};
-    moon->wave = 0.0f;
-    moon->sheet_y = 0.2f;
-    moon->phase = 0.0f;
-    moon->petal_count = 8;
-    moon->wave_count = 0;
-    group->inner.add_thinker(std::move(moon));
+    group->inner.add_thinker(make_still_head({.size = 3.0f,
+                                              .spin = 0.002f,
+                                              .petal_color = {1.0f, 1.0f, 1.0f},
+                                              .wave = 0.0f,
+                                              .sheet_y = 0.2f,
+                                              .petal_count = 8,
+                                              .wave_count = 0}));
     return group;
 }
 
