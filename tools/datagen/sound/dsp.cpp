@@ -19,6 +19,20 @@ double smooth(double x)
     return 0.5 - 0.5 * std::cos(kPi * x);
 }
 
+// A raised-cosine rise over the first `attack` frames and fall over `release` frames after
+// frame `release_start`.
+struct Envelope {
+    double attack;
+    double release_start;
+    double release;
+    double at(std::size_t i) const
+    {
+        double env = smooth(i / attack);
+        if (i > release_start) env *= 1.0 - smooth((i - release_start) / release);
+        return env;
+    }
+};
+
 // Zero-delay-feedback state-variable filter (low, band and high outputs from one state).
 class Svf {
 public:
@@ -258,9 +272,8 @@ Mono pad(double hz, const Pad& p, Rng& rng)
         copies.push_back({rng.uniform(), spread * p.detune, rng.uniform()});
     }
     std::vector<double> steps(copies.size());
-    const double attack = seconds_to_frames(p.attack);
-    const double release_start = seconds_to_frames(p.attack + p.hold);
-    const double release = seconds_to_frames(p.release);
+    const Envelope envelope{seconds_to_frames(p.attack), seconds_to_frames(p.attack + p.hold),
+                            seconds_to_frames(p.release)};
     const double norm = 1.0 / std::sqrt(static_cast<double>(copies.size()));
     for (std::size_t i = 0; i < n; ++i) {
         // Pitch wander changes slowly; refresh it every 64 samples.
@@ -280,9 +293,7 @@ Mono pad(double hz, const Pad& p, Rng& rng)
             if (ph >= 1) ph -= 1;
         }
         filter.run(sum * norm);
-        double env = smooth(i / attack);
-        if (i > release_start) env *= 1.0 - smooth((i - release_start) / release);
-        out[i] = static_cast<float>(filter.low * env);
+        out[i] = static_cast<float>(filter.low * envelope.at(i));
     }
     return out;
 }
@@ -327,16 +338,14 @@ Mono lead(double hz, double seconds, double attack, double release)
 {
     const auto n = static_cast<std::size_t>(seconds_to_frames(seconds + release));
     Mono out(n);
-    const double a = seconds_to_frames(attack), r = seconds_to_frames(release);
-    const double end = seconds_to_frames(seconds);
+    const Envelope envelope{seconds_to_frames(attack), seconds_to_frames(seconds), seconds_to_frames(release)};
     double phase = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = i / static_cast<double>(kRate);
         const double vibrato = 0.003 * smooth((t - 0.25) / 0.5) * table_sin(5.2 * t);
         phase += hz * (1 + vibrato) / kRate;
         if (phase > 1) phase -= 1;
-        double env = smooth(i / a);
-        if (i > end) env *= 1.0 - smooth((i - end) / r);
+        const double env = envelope.at(i);
         const double tone = table_sin(phase) + 0.3 * table_sin(2 * phase) + 0.12 * table_sin(3 * phase) +
                             0.04 * table_sin(4 * phase);
         out[i] = static_cast<float>(env * tone * 0.7);
@@ -348,14 +357,11 @@ Mono bass(double hz, double seconds, double attack, double release)
 {
     const auto n = static_cast<std::size_t>(seconds_to_frames(seconds + release));
     Mono out(n);
-    const double a = seconds_to_frames(attack), r = seconds_to_frames(release);
-    const double end = seconds_to_frames(seconds);
+    const Envelope envelope{seconds_to_frames(attack), seconds_to_frames(seconds), seconds_to_frames(release)};
     const double step = hz / kRate;
     double phase = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        double env = smooth(i / a);
-        if (i > end) env *= 1.0 - smooth((i - end) / r);
-        out[i] = static_cast<float>(env * (table_sin(phase) + 0.2 * table_sin(2 * phase)));
+        out[i] = static_cast<float>(envelope.at(i) * (table_sin(phase) + 0.2 * table_sin(2 * phase)));
         phase += step;
         if (phase > 1) phase -= 1;
     }

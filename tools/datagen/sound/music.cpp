@@ -30,6 +30,18 @@ struct Note {
     int midi;
 };
 
+// The chord under `bar`; the progression repeats when the song is longer.
+const Chord& chord_at(const std::vector<Chord>& chords, int bar)
+{
+    return chords[static_cast<std::size_t>(bar) % chords.size()];
+}
+
+// One of the chord's tones, any of them equally likely.
+int random_tone(const Chord& c, Rng& rng)
+{
+    return c.tones[static_cast<std::size_t>(rng.pick(static_cast<int>(c.tones.size())))];
+}
+
 // A few milliseconds early or late, so repeated patterns breathe.
 double jitter(Rng& rng, double ms) { return rng.range(-ms, ms) / 1000.0; }
 double vary(Rng& rng, double amount) { return 1.0 + rng.range(-amount, amount); }
@@ -44,7 +56,7 @@ void add_pads(Mixer& mix, const Song& song, const std::vector<Chord>& chords, Pa
               double verb, double echo, Rng& rng, double width = 0.6, int transpose = 0)
 {
     for (int b = 0; b < song.bars; ++b) {
-        const Chord& c = chords[static_cast<std::size_t>(b) % chords.size()];
+        const Chord& c = chord_at(chords, b);
         voice.hold = song.bar() - voice.attack;
         for (std::size_t i = 0; i < c.tones.size(); ++i) {
             const Mono note = pad(midi_hz(c.tones[i] + transpose), voice, rng);
@@ -68,7 +80,7 @@ void add_pads_to(Stereo& stem, const Song& song, const std::vector<Chord>& chord
 void add_bass(Mixer& mix, const Song& song, const std::vector<Chord>& chords, double gain, Rng& rng)
 {
     for (int b = 0; b < song.bars; ++b) {
-        const Chord& c = chords[static_cast<std::size_t>(b) % chords.size()];
+        const Chord& c = chord_at(chords, b);
         mix.add(bass(midi_hz(c.bass), song.bar() - 0.1, 0.06, 0.5), song.at(b, 0) + jitter(rng, 5), gain, 0, 0.1,
                 0);
     }
@@ -119,18 +131,14 @@ Stereo track_ost()
     };
     const auto chords = bars_of({&a, &b, &a, &b, &a});
 
-    Pad warm;
-    warm.attack = 0.9;
-    warm.release = 1.6;
-    warm.cutoff = 3.0;
-    warm.detune = 7;
+    const Pad warm{.attack = 0.9, .release = 1.6, .cutoff = 3.0, .detune = 7};
     add_pads(mix, song, chords, warm, 0.16, 0.5, 0.0, rng);
     add_bass(mix, song, chords, 0.32, rng);
 
     // Celesta: quarter notes at first, eighths once the melody has come in.
     const Bell celesta{.ratio = 4.0, .index = 0.9, .index_decay = 0.08, .decay = 0.7};
     for (int bar = 0; bar < song.bars; ++bar) {
-        auto tones = chords[static_cast<std::size_t>(bar)].tones;
+        const auto& tones = chord_at(chords, bar).tones;
         std::vector<int> up;
         for (int t : tones) up.push_back(t + 12);
         up.push_back(tones[0] + 24);
@@ -175,17 +183,14 @@ Stereo track_bokeh()
         {48, {53, 58, 60, 67}},  // C7sus4
     };
 
-    Pad soft;
-    soft.attack = 1.2;
-    soft.release = 1.5;
-    soft.cutoff = 2.0;
+    const Pad soft{.attack = 1.2, .release = 1.5, .cutoff = 2.0};
     add_pads(mix, song, chords, soft, 0.07, 0.6, 0.0, rng);
     add_bass(mix, song, chords, 0.3, rng);
 
     // Muted electric piano: FM at 1:1 with a short-lived index, chords rolled a little.
     const Bell piano{.ratio = 1.0, .index = 1.4, .index_decay = 0.2, .decay = 1.1, .attack = 0.004};
     for (int bar = 0; bar < song.bars; ++bar) {
-        const Chord& c = chords[static_cast<std::size_t>(bar) % chords.size()];
+        const Chord& c = chord_at(chords, bar);
         const double hits[2][2] = {{0.0, 0.85}, {2.5, 0.55}};
         for (const auto& hit : hits) {
             for (std::size_t i = 0; i < c.tones.size(); ++i) {
@@ -198,7 +203,7 @@ Stereo track_bokeh()
         if (bar >= 8) {
             for (int beat = 0; beat < 4; ++beat) {
                 if (!rng.chance(0.55)) continue;
-                const int midi = c.tones[static_cast<std::size_t>(rng.pick(static_cast<int>(c.tones.size())))] + 12;
+                const int midi = random_tone(c, rng) + 12;
                 mix.add(bell(midi_hz(midi), piano), song.at(bar, beat + (beat % 2 ? 0.5 : 0.0)) + jitter(rng, 10),
                         0.09 * vary(rng, 0.15), rng.range(-0.3, 0.3), 0.45, 0.3);
             }
@@ -208,12 +213,11 @@ Stereo track_bokeh()
     // Glints: sparse high bells far off in the room, like lights out of focus.
     const Bell glint{.ratio = 3.0, .index = 0.6, .index_decay = 0.1, .decay = 0.9, .attack = 0.006};
     for (int bar = 0; bar < song.bars; ++bar) {
-        const Chord& c = chords[static_cast<std::size_t>(bar) % chords.size()];
+        const Chord& c = chord_at(chords, bar);
         const double density = bar < 8 ? 0.12 : 0.2;
         for (int e = 0; e < 8; ++e) {
             if (!rng.chance(density)) continue;
-            const int midi = c.tones[static_cast<std::size_t>(rng.pick(static_cast<int>(c.tones.size())))] +
-                             (rng.chance(0.5) ? 24 : 36);
+            const int midi = random_tone(c, rng) + (rng.chance(0.5) ? 24 : 36);
             mix.add(bell(midi_hz(midi), glint), song.at(bar, e * 0.5) + jitter(rng, 15), 0.05 * vary(rng, 0.3),
                     rng.range(-0.85, 0.85), 0.7, 0.5);
         }
@@ -240,13 +244,7 @@ Stereo track_golden_glow()
     };
 
     // Strings: a low layer always there and an octave layer that swells through each 8-bar phrase.
-    Pad strings;
-    strings.attack = 0.5;
-    strings.release = 1.2;
-    strings.cutoff = 5.0;
-    strings.detune = 10;
-    strings.drift = 3;
-    strings.drift_hz = 0.3;
+    const Pad strings{.attack = 0.5, .release = 1.2, .cutoff = 5.0, .detune = 10, .drift = 3, .drift_hz = 0.3};
     Stereo low(song.frames()), high(song.frames());
     add_pads_to(low, song, chords, strings, 0.12, rng, 0);
     add_pads_to(high, song, chords, strings, 0.08, rng, 12);
@@ -263,7 +261,7 @@ Stereo track_golden_glow()
     // Harp: eighth-note arpeggios over two octaves, up in even bars, up and back in odd ones.
     const Pluck harp{.length = 2.2, .brightness = 0.55, .sustain = 0.997};
     for (int bar = 0; bar < song.bars; ++bar) {
-        const Chord& c = chords[static_cast<std::size_t>(bar) % chords.size()];
+        const Chord& c = chord_at(chords, bar);
         std::vector<int> run;
         for (int t : c.tones) run.push_back(t + 12);
         for (int t : c.tones) run.push_back(t + 24);
@@ -299,18 +297,14 @@ Stereo track_rainbow()
         return 4;
     };
 
-    Pad wash;
-    wash.attack = 0.4;
-    wash.release = 1.0;
-    wash.cutoff = 3.5;
-    wash.detune = 9;
+    const Pad wash{.attack = 0.4, .release = 1.0, .cutoff = 3.5, .detune = 9};
     add_pads(mix, song, chords, wash, 0.07, 0.5, 0.1, rng);
 
     // Shimmer: sixteenth-note bells over the chord, alternating sides.
     const Bell shimmer{.ratio = 2.0, .index = 1.2, .index_decay = 0.05, .decay = 0.3};
     const int pattern[16] = {0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6};
     for (int bar = 0; bar < song.bars; ++bar) {
-        const Chord& c = chords[static_cast<std::size_t>(bar)];
+        const Chord& c = chord_at(chords, bar);
         std::vector<int> up;
         for (int oct : {12, 24})
             for (int t : c.tones) up.push_back(t + oct);
@@ -344,7 +338,7 @@ Stereo track_rainbow()
     // Bass in eighths once the groove starts.
     for (int bar = 0; bar < song.bars; ++bar) {
         const int sec = section(bar);
-        const Chord& c = chords[static_cast<std::size_t>(bar)];
+        const Chord& c = chord_at(chords, bar);
         if (sec == 0 || sec == 3) {
             mix.add(bass(midi_hz(c.bass), song.bar() - 0.1, 0.1, 0.4), song.at(bar, 0), 0.25, 0, 0.1, 0);
             continue;
@@ -390,15 +384,9 @@ Stereo track_overtuned()
     const std::vector<Chord> chords = {cmaj9, cmaj9, am9, am9, fmaj, fmaj, gsus, gsus};
 
     // Drifting pads: one long note per chord, overlapping by their slow attacks and releases.
-    Pad drift;
-    drift.attack = 2.5;
-    drift.release = 3.5;
-    drift.cutoff = 2.5;
-    drift.detune = 12;
-    drift.drift = 6;
-    drift.drift_hz = 0.08;
+    Pad drift{.attack = 2.5, .release = 3.5, .cutoff = 2.5, .detune = 12, .drift = 6, .drift_hz = 0.08};
     for (int bar = 0; bar < song.bars; bar += 2) {
-        const Chord& c = chords[static_cast<std::size_t>(bar) % chords.size()];
+        const Chord& c = chord_at(chords, bar);
         drift.hold = 2 * song.bar() - drift.attack;
         for (std::size_t i = 0; i < c.tones.size(); ++i)
             mix.add(pad(midi_hz(c.tones[i]), drift, rng), song.at(bar, 0) + jitter(rng, 40), 0.12,
