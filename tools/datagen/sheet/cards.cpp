@@ -147,6 +147,16 @@ Image compose_card(const Mask& ink, const CardStyle& style, float ink_top, float
     return img;
 }
 
+// One line of text in the middle of its own card.
+Image one_line_card(int w, int h, const Mask& line, const CardStyle& style)
+{
+    Mask ink(w, h);
+    const float cy = 0.5f * static_cast<float>(h);
+    place(ink, line, 0.5f * static_cast<float>(w), cy);
+    const float half = 0.5f * static_cast<float>(line.h);
+    return compose_card(ink, style, cy - half, cy + half);
+}
+
 }  // namespace
 
 Fonts find_fonts()
@@ -165,14 +175,9 @@ Image paint_title(int w, int h, const Fonts& fonts)
     const Font font(fonts.title);
     const std::string_view text = "Quillow";
     const Mask line = font.line(text, font.fit(text, static_cast<float>(w) - 130.0f, static_cast<float>(h) - 110.0f), 0);
-    Mask ink(w, h);
-    const float cy = 0.5f * static_cast<float>(h);
-    place(ink, line, 0.5f * static_cast<float>(w), cy);
-    const float half = 0.5f * static_cast<float>(line.h);
-    return compose_card(ink,
-                        {.fill_top = hex(0x2a2264), .fill_bottom = hex(0x6b2a78), .outline = hex(0xfdfaff),
-                         .outline_px = 5.0f, .halo = hex(0xffffff), .halo_sigma = 11.0f, .halo_alpha = 0.7f},
-                        cy - half, cy + half);
+    return one_line_card(w, h, line,
+                         {.fill_top = hex(0x2a2264), .fill_bottom = hex(0x6b2a78), .outline = hex(0xfdfaff),
+                          .outline_px = 5.0f, .halo = hex(0xffffff), .halo_sigma = 11.0f, .halo_alpha = 0.7f});
 }
 
 Image paint_hint(int w, int h, const Fonts& fonts, const char* text)
@@ -180,14 +185,9 @@ Image paint_hint(int w, int h, const Fonts& fonts, const char* text)
     const Font font(fonts.body);
     const float size = std::min(font.fit(text, static_cast<float>(w) - 90.0f, static_cast<float>(h) - 70.0f), 64.0f);
     const Mask line = font.line(text, size, 0);
-    Mask ink(w, h);
-    const float cy = 0.5f * static_cast<float>(h);
-    place(ink, line, 0.5f * static_cast<float>(w), cy);
-    const float half = 0.5f * static_cast<float>(line.h);
-    return compose_card(ink,
-                        {.fill_top = hex(0x36103a), .fill_bottom = hex(0x4a1446), .outline = hex(0xfff5fa),
-                         .outline_px = 4.0f, .halo = hex(0xfff5fa), .halo_sigma = 8.0f, .halo_alpha = 0.85f},
-                        cy - half, cy + half);
+    return one_line_card(w, h, line,
+                         {.fill_top = hex(0x36103a), .fill_bottom = hex(0x4a1446), .outline = hex(0xfff5fa),
+                          .outline_px = 4.0f, .halo = hex(0xfff5fa), .halo_sigma = 8.0f, .halo_alpha = 0.85f});
 }
 
 Image paint_end(int w, int h, const Fonts& fonts)

@@ -122,6 +122,22 @@ PetalPoint petal_point(const PetalShape& s, float px, float py, int w)
     return {x, rho, s.t(rho), s.inside(x, rho) * petal_px, hw > 0 ? std::fabs(x) / hw : 1.0f};
 }
 
+// A sample of a head image, whose disc is centred in the w x h picture: head units from the centre.
+struct HeadPoint {
+    float x, y;
+    float r;  // distance from the centre
+};
+
+HeadPoint head_point(float px, float py, int w, int h)
+{
+    const float x = (px - 0.5f * static_cast<float>(w)) / head_px;
+    const float y = (py - 0.5f * static_cast<float>(h)) / head_px;
+    return {x, y, length(x, y)};
+}
+
+// How much of a pixel at distance `r` the disc covers, its edge smoothed over a pixel and a half.
+float head_coverage(float r) { return cover((r - head_radius) * head_px, 1.6f); }
+
 // Faint veins: the midrib and two side veins that follow the outline.
 float petal_veins(const PetalPoint& p)
 {
@@ -138,10 +154,8 @@ Image paint_head_tinted(int w, int h)
 {
     const Florets florets(0.43f, 320);
     return render(w, h, 4, [&](float px, float py) {
-        const float x = (px - 0.5f * static_cast<float>(w)) / head_px;
-        const float y = (py - 0.5f * static_cast<float>(h)) / head_px;
-        const float r = length(x, y);
-        const float coverage = cover((r - head_radius) * head_px, 1.6f);
+        const auto [x, y, r] = head_point(px, py, w, h);
+        const float coverage = head_coverage(r);
         if (coverage <= 0.0f) return Rgba{};
         // A gently domed disc with a ring of florets and a slightly darker rim.
         float g = 1.0f - 0.08f * (r / head_radius) * (r / head_radius);
@@ -172,10 +186,8 @@ Image paint_head_gold(int w, int h)
     const Florets florets(0.43f, 320);
     const Rgb deep = hex(0xa8661a), gold = hex(0xe9b449), pale = hex(0xf7dc8e), rim = hex(0x9c6424);
     return render(w, h, 4, [&](float px, float py) {
-        const float x = (px - 0.5f * static_cast<float>(w)) / head_px;
-        const float y = (py - 0.5f * static_cast<float>(h)) / head_px;
-        const float r = length(x, y);
-        const float coverage = cover((r - head_radius) * head_px, 1.6f);
+        const auto [x, y, r] = head_point(px, py, w, h);
+        const float coverage = head_coverage(r);
         if (coverage <= 0.0f) return Rgba{};
         Rgb c = r < 0.25f ? mix(deep, gold, smoothstep(0.0f, 0.25f, r)) : mix(gold, pale, smoothstep(0.25f, 0.42f, r));
         const float field = 1.0f - smoothstep(0.40f, 0.445f, r);
@@ -206,9 +218,7 @@ Image paint_head_glow(int w, int h)
     const Florets florets(0.40f, 260);
     const std::array<Rgb, 4> ramp{hex(0xfffdf5), hex(0xfff1c4), hex(0xffd576), hex(0xffad45)};
     return render(w, h, 4, [&](float px, float py) {
-        const float x = (px - 0.5f * static_cast<float>(w)) / head_px;
-        const float y = (py - 0.5f * static_cast<float>(h)) / head_px;
-        const float r = length(x, y);
+        const auto [x, y, r] = head_point(px, py, w, h);
         if (r >= head_radius) return Rgba{};
         // A warm white core melting through gold into a glow that fades out at the rim.
         const float t = r / head_radius;
