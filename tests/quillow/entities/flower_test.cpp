@@ -40,12 +40,8 @@ protected:
     }
     [[nodiscard]] std::vector<ostrel::renderer::SpriteInstance> draw()
     {
-        ostrel::renderer::RecordingSink sink;
-        ostrel::renderer::RendererState state(sink);
-        scene->draw(state, ostrel::renderer::Mat3(1.0f));
-        state.flush_buffers();
         std::vector<ostrel::renderer::SpriteInstance> records;
-        for (const auto& batch : sink.batches) records.insert(records.end(), batch.records.begin(), batch.records.end());
+        for (const auto& batch : quillow::testing::draw_scene(*scene)) records.insert(records.end(), batch.records.begin(), batch.records.end());
         return records;
     }
 

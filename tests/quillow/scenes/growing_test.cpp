@@ -21,6 +21,7 @@ using quillow::audio::Slot;
 using quillow::entities::flower::FlowerThinker;
 using quillow::messages::Kind;
 using quillow::scenes::growing::GrowingThinker;
+using quillow::testing::draw_scene;
 using quillow::testing::entity_thinker;
 using quillow::testing::scene_thinker;
 
@@ -197,18 +198,15 @@ TEST_F(GrowingTest, DrawsGoldenAndPullsTheCameraBack)
 {
     auto scene = quillow::scenes::growing::make_scene();
     ticks(*scene, 2);  // the first flower is planted, then joins
-    ostrel::renderer::RecordingSink sink;
-    ostrel::renderer::RendererState state(sink);
-    scene->draw(state, ostrel::renderer::Mat3(1.0f));
-    state.flush_buffers();
-    ASSERT_FALSE(sink.batches.empty());
-    const auto& background = sink.batches.front();
+    const auto batches = draw_scene(*scene);
+    ASSERT_FALSE(batches.empty());
+    const auto& background = batches.front();
     ASSERT_FALSE(background.textured);
     EXPECT_EQ(background.records.front().color, (std::array{0.93f, 0.75f, 0.38f}));
 
     // The first flower's stem foot, world (0, 0), is drawn 80 / zoom below the screen centre.
     const auto& thinker = scene_thinker<GrowingThinker>(*scene, 0);
-    const auto& stem = sink.batches.at(1).records.front();
+    const auto& stem = batches.at(1).records.front();
     EXPECT_NEAR(stem.transform_col3[0], 640.0f, 1e-3f);
     EXPECT_NEAR(stem.transform_col3[1], 360.0f + 80.0f / thinker.zoom, 1e-3f);
 }

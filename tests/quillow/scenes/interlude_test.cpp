@@ -39,15 +39,12 @@ TEST_F(InterludeTest, EndsAtTick240AndShowsItsPicture)
         EXPECT_TRUE(listener.music.empty());
         EXPECT_TRUE(listener.fades.empty());
 
-        ostrel::renderer::RecordingSink sink;
-        ostrel::renderer::RendererState state(sink);
-        scene->draw(state, ostrel::renderer::Mat3(1.0f));
-        state.flush_buffers();
-        ASSERT_GE(sink.batches.size(), 2u);
-        EXPECT_EQ(sink.batches[0].records.front().color, (std::array{0.9f, 0.9f, 0.9f}));
+        const auto batches = quillow::testing::draw_scene(*scene);
+        ASSERT_GE(batches.size(), 2u);
+        EXPECT_EQ(batches[0].records.front().color, (std::array{0.9f, 0.9f, 0.9f}));
         // A 100-unit square in the middle of the screen.
-        ASSERT_TRUE(sink.batches[1].textured);
-        const auto& picture = sink.batches[1].records.front();
+        ASSERT_TRUE(batches[1].textured);
+        const auto& picture = batches[1].records.front();
         EXPECT_EQ(picture.tex_coords, c.region);
         EXPECT_EQ(picture.transform_col1, (std::array{100.0f, 0.0f}));
         EXPECT_EQ(picture.transform_col2, (std::array{0.0f, 100.0f}));

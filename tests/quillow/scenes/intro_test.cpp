@@ -167,17 +167,14 @@ TEST_F(Intro, FirstFrameShowsSkyAndTheCentralHeadFillingTheScreen)
 {
     const auto scene = quillow::scenes::intro::make_scene();
     tick(*scene);
-    ostrel::renderer::RecordingSink sink;
-    ostrel::renderer::RendererState state(sink);
-    scene->draw(state, ostrel::renderer::Mat3(1.0f));
-    state.flush_buffers();
-    ASSERT_GE(sink.batches.size(), 3u);
-    EXPECT_FALSE(sink.batches.front().textured);
-    EXPECT_EQ(sink.batches.front().records.at(0).color, (std::array<float, 3>{0.895f, 0.92f, 0.96f}));
-    EXPECT_FALSE(sink.batches.back().textured);  // the fade veil, still white
+    const auto batches = quillow::testing::draw_scene(*scene);
+    ASSERT_GE(batches.size(), 3u);
+    EXPECT_FALSE(batches.front().textured);
+    EXPECT_EQ(batches.front().records.at(0).color, (std::array<float, 3>{0.895f, 0.92f, 0.96f}));
+    EXPECT_FALSE(batches.back().textured);  // the fade veil, still white
 
     // The central head is the last sprite before the title (invisible yet) and the veil.
-    const auto& sprites = sink.batches[sink.batches.size() - 2].records;
+    const auto& sprites = batches[batches.size() - 2].records;
     const auto& head = sprites.back();
     const float zoom = 1.1f;
     const float angle = zoom * 0.002f + 0.002f;  // the view's turn plus the head's own first spin

@@ -19,6 +19,7 @@ using quillow::entities::flower::LiftoffFlowerThinker;
 using quillow::entities::sky::StarThinker;
 using quillow::messages::Kind;
 using quillow::scenes::liftoff::LiftoffThinker;
+using quillow::testing::draw_scene;
 using quillow::testing::entity_thinker;
 using quillow::testing::scene_thinker;
 
@@ -114,13 +115,7 @@ TEST_F(LiftoffTest, CameraPassesMinus4000On225thTickFromLaunchThenTheSceneEnds)
 
 TEST_F(LiftoffTest, SkyDarkensFromOrangeToDeepBlue)
 {
-    const auto background = [&] {
-        ostrel::renderer::RecordingSink sink;
-        ostrel::renderer::RendererState state(sink);
-        scene->draw(state, ostrel::renderer::Mat3(1.0f));
-        state.flush_buffers();
-        return sink.batches.front().records.front().color;
-    };
+    const auto background = [&] { return draw_scene(*scene).front().records.front().color; };
     EXPECT_EQ(background(), (std::array{1.0f, 0.5f, 0.29f}));
     keyboard[space_scancode] = 1;
     ticks(*scene, 1000);

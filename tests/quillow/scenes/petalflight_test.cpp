@@ -105,13 +105,9 @@ TEST_F(PetalFlightTest, PetalDrawsItsValuesInTheListedOrder)
 TEST_F(PetalFlightTest, DrawsRedInScreenCoordinates)
 {
     auto scene = quillow::scenes::petalflight::make_scene();
-    ostrel::renderer::RecordingSink sink;
-    ostrel::renderer::RendererState state(sink);
-    state.base_transform = ostrel::renderer::Mat3(1.0f);
-    scene->draw(state, ostrel::renderer::Mat3(1.0f));
-    state.flush_buffers();
-    ASSERT_FALSE(sink.batches.empty());
-    EXPECT_EQ(sink.batches.front().records.front().color, (std::array{1.0f, 0.0f, 0.1f}));
+    const auto batches = quillow::testing::draw_scene(*scene);
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches.front().records.front().color, (std::array{1.0f, 0.0f, 0.1f}));
 }
 
 }  // namespace

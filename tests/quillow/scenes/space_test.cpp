@@ -93,13 +93,10 @@ TEST_F(SpaceTest, MoonCirclesThirdPlanetAt120WorldUnitsAnd30Wide)
         ticks(*scene, step);
         const auto& planet = scene->entity(first_planet + 2);
         const float zoom = scene_thinker<SpaceThinker>(*scene, 0).zoom;
-        ostrel::renderer::RecordingSink sink;
-        ostrel::renderer::RendererState state(sink);
-        scene->draw(state, ostrel::renderer::Mat3(1.0f));
-        state.flush_buffers();
+        const auto batches = quillow::testing::draw_scene(*scene);
         // The moon is the only figure on the sheet row at 0.2; its head sprite comes after its petals.
         const ostrel::renderer::SpriteInstance* moon_head = nullptr;
-        for (const auto& batch : sink.batches) {
+        for (const auto& batch : batches) {
             for (const auto& record : batch.records) {
                 if (batch.textured && record.tex_coords == std::array{0.0f, 0.2f, 0.2f, 0.2f}) moon_head = &record;
             }

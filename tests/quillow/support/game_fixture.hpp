@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ostrel/src/gameloop.hpp"
+#include "ostrel/src/renderer/batch.hpp"
 #include "ostrel/src/scene.hpp"
 #include "quillow/src/audio.hpp"
 #include "quillow/src/random.hpp"
@@ -68,6 +70,16 @@ protected:
     ostrel::gameloop::LoopContext context;
     std::array<std::uint8_t, 512> keyboard{};
 };
+
+// What `scene` draws through the identity view, batch by batch, as the renderer would get it.
+inline std::vector<ostrel::renderer::RecordingSink::Batch> draw_scene(ostrel::scene::Scene& scene)
+{
+    ostrel::renderer::RecordingSink sink;
+    ostrel::renderer::RendererState state(sink);
+    scene.draw(state, ostrel::renderer::Mat3(1.0f));
+    state.flush_buffers();
+    return std::move(sink.batches);
+}
 
 // The scene thinker at `index`, as its concrete type.
 template <class T>
