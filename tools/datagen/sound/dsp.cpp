@@ -202,6 +202,17 @@ Stereo run_effects(const Mixer& mix, const Reverb& reverb, double verb_level, co
     return out;
 }
 
+// Adds a stereo frame to the dry mix and its sends to the reverb and the delay.
+void mix_frame(Mixer& mix, std::size_t i, float l, float r, float verb_send, float echo_send)
+{
+    mix.dry.l[i] += l;
+    mix.dry.r[i] += r;
+    mix.verb.l[i] += l * verb_send;
+    mix.verb.r[i] += r * verb_send;
+    mix.echo.l[i] += l * echo_send;
+    mix.echo.r[i] += r * echo_send;
+}
+
 }  // namespace
 
 std::uint64_t Rng::next()
@@ -424,13 +435,7 @@ void Mixer::add(const Mono& note, double start_seconds, double gain, double pan,
     const auto vs = static_cast<float>(verb_send), es = static_cast<float>(echo_send);
     auto i = static_cast<std::size_t>(start);
     for (float s : note) {
-        const float l = s * gl, r = s * gr;
-        dry.l[i] += l;
-        dry.r[i] += r;
-        verb.l[i] += l * vs;
-        verb.r[i] += r * vs;
-        echo.l[i] += l * es;
-        echo.r[i] += r * es;
+        mix_frame(*this, i, s * gl, s * gr, vs, es);
         if (++i == this->frames()) {
             if (!loop_) break;
             i = 0;
@@ -444,13 +449,7 @@ void Mixer::add(const Stereo& stem, const std::function<double(std::size_t)>& ga
     const auto vs = static_cast<float>(verb_send), es = static_cast<float>(echo_send);
     for (std::size_t i = 0; i < frames(); ++i) {
         const auto g = static_cast<float>(gain_at(i));
-        const float l = stem.l[i] * g, r = stem.r[i] * g;
-        dry.l[i] += l;
-        dry.r[i] += r;
-        verb.l[i] += l * vs;
-        verb.r[i] += r * vs;
-        echo.l[i] += l * es;
-        echo.r[i] += r * es;
+        mix_frame(*this, i, stem.l[i] * g, stem.r[i] * g, vs, es);
     }
 }
 

@@ -8,6 +8,15 @@ namespace {
 
 std::size_t frames_of(double seconds) { return static_cast<std::size_t>(std::llround(seconds * kRate)); }
 
+// Through the room and the delay, then to `peak_db` with a fade over the last `fade` seconds.
+Stereo finish(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay, double echo_level,
+              double peak_db, double fade)
+{
+    Stereo out = finish_shot(mix, reverb, verb_level, delay, echo_level);
+    master_peak(out, peak_db, fade);
+    return out;
+}
+
 }  // namespace
 
 Stereo effect_grow()
@@ -17,9 +26,7 @@ Stereo effect_grow()
     const int notes[] = {81, 86, 90};
     for (int i = 0; i < 3; ++i)
         mix.add(bell(midi_hz(notes[i]), chime), 0.085 * i, 0.8 - 0.12 * i, -0.3 + 0.3 * i, 0.35, 0.0);
-    Stereo out = finish_shot(mix, {.room = 0.5, .damp = 0.5}, 0.8, {.seconds = 0.1}, 0.0);
-    master_peak(out, -4.0, 0.15);
-    return out;
+    return finish(mix, {.room = 0.5, .damp = 0.5}, 0.8, {.seconds = 0.1}, 0.0, -4.0, 0.15);
 }
 
 Stereo effect_select()
@@ -29,9 +36,7 @@ Stereo effect_select()
     const Pluck soft{.length = 0.32, .brightness = 0.35, .sustain = 0.995};
     mix.add(pluck(midi_hz(72), soft, rng), 0.0, 1.0, -0.1, 0.25, 0.0);
     mix.add(pluck(midi_hz(84), soft, rng), 0.002, 0.25, 0.15, 0.25, 0.0);
-    Stereo out = finish_shot(mix, {.room = 0.35, .damp = 0.6}, 0.6, {.seconds = 0.1}, 0.0);
-    master_peak(out, -4.0, 0.08);
-    return out;
+    return finish(mix, {.room = 0.35, .damp = 0.6}, 0.6, {.seconds = 0.1}, 0.0, -4.0, 0.08);
 }
 
 Stereo effect_grow_finish()
@@ -56,9 +61,7 @@ Stereo effect_grow_finish()
         const double gain = 0.22 * std::exp(-k / 6.0);
         mix.add(bell(midi_hz(top[k % 3]), sparkle), t + rng.range(0.0, 0.01), gain, rng.range(-0.8, 0.8), 0.6, 0.3);
     }
-    Stereo out = finish_shot(mix, {.room = 0.75, .damp = 0.45}, 1.0, {.seconds = 0.18, .feedback = 0.3}, 0.35);
-    master_peak(out, -3.0, 0.4);
-    return out;
+    return finish(mix, {.room = 0.75, .damp = 0.45}, 1.0, {.seconds = 0.18, .feedback = 0.3}, 0.35, -3.0, 0.4);
 }
 
 Stereo effect_charge()
@@ -69,9 +72,7 @@ Stereo effect_charge()
     const Bell tick{.ratio = 1.5, .index = 0.7, .index_decay = 0.006, .decay = 0.012, .attack = 0.0015, .length = 0.07};
     mix.add(bell(midi_hz(88), tick), 0.0, 1.0, 0.0, 0.0, 0.0);
     mix.add(hat(0.004, rng), 0.0, 0.25, 0.0, 0.0, 0.0);
-    Stereo out = finish_shot(mix, {}, 0.0, {.seconds = 0.05}, 0.0);
-    master_peak(out, -9.0, 0.02);
-    return out;
+    return finish(mix, {}, 0.0, {.seconds = 0.05}, 0.0, -9.0, 0.02);
 }
 
 Stereo effect_liftoff()
@@ -90,9 +91,7 @@ Stereo effect_liftoff()
         const int midi = scale[std::min(9, 3 + k / 2 + rng.pick(3))];
         mix.add(bell(midi_hz(midi), star), t, 0.18 * std::exp(-k / 8.0), rng.range(-0.8, 0.8), 0.5, 0.2);
     }
-    Stereo out = finish_shot(mix, {.room = 0.7, .damp = 0.5}, 0.9, {.seconds = 0.16, .feedback = 0.3}, 0.3);
-    master_peak(out, -3.0, 0.4);
-    return out;
+    return finish(mix, {.room = 0.7, .damp = 0.5}, 0.9, {.seconds = 0.16, .feedback = 0.3}, 0.3, -3.0, 0.4);
 }
 
 }  // namespace datagen::sound
