@@ -111,13 +111,9 @@ TEST_F(TitleCard, EndCardFadesInFromTick7320AndStays)
     EXPECT_EQ(card.alpha, 1.0f);
     EXPECT_EQ(space.queued_message_count(), 0u);
 
-    ostrel::renderer::RecordingSink sink;
-    ostrel::renderer::RendererState state(sink);
-    ostrel::renderer::Mat3 view(1.0f);
-    card.draw(entity, state, view);
-    state.flush_buffers();
-    ASSERT_EQ(sink.batches.size(), 1u);
-    const auto& r = sink.batches[0].records.at(0);
+    const auto batches = quillow::testing::draw_thinker(card, entity);
+    ASSERT_EQ(batches.size(), 1u);
+    const auto& r = batches[0].records.at(0);
     EXPECT_FLOAT_EQ(r.transform_col1[0], 900.0f);
     EXPECT_FLOAT_EQ(r.transform_col3[1], 580.0f);
     EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0.35f, 0.45f, 0.3f, 0.1f}));

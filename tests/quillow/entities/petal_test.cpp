@@ -114,13 +114,9 @@ TEST_F(PetalTest, DrawsOneTurnedSpriteOfItsSize)
     ostrel::entity::Entity entity;
     entity.x = 300.0;
     entity.y = 200.0;
-    ostrel::renderer::RecordingSink sink;
-    ostrel::renderer::RendererState state(sink);
-    ostrel::renderer::Mat3 transform(1.0f);
-    petal.draw(entity, state, transform);
-    state.flush_buffers();
-    ASSERT_EQ(sink.batches.size(), 1u);
-    const auto& record = sink.batches[0].records.at(0);
+    const auto batches = quillow::testing::draw_thinker(petal, entity);
+    ASSERT_EQ(batches.size(), 1u);
+    const auto& record = batches[0].records.at(0);
     EXPECT_EQ(record.tex_coords, (std::array{0.7f, 0.0f, 0.1f, 0.05f}));
     EXPECT_EQ(record.transform_col3, (std::array{300.0f, 200.0f}));
     EXPECT_NEAR(record.transform_col1[0], 0.0f, 1e-4f);

@@ -142,14 +142,11 @@ TEST_F(QuillowEntity, DrawPlacesTheFigureAtTheEntity)
 {
     entity.x = 30.0;
     entity.y = -40.0;
-    RecordingSink sink;
-    RendererState state(sink);
-    ostrel::renderer::Mat3 transform = ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {2.0f, 2.0f});
-    head.draw(entity, state, transform);
-    state.flush_buffers();
-    ASSERT_EQ(sink.batches.size(), 1u);
-    EXPECT_FLOAT_EQ(sink.batches[0].records.back().transform_col3[0], 60.0f);
-    EXPECT_FLOAT_EQ(sink.batches[0].records.back().transform_col3[1], -80.0f);
+    const auto batches = quillow::testing::draw_thinker(
+        head, entity, ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {2.0f, 2.0f}));
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_FLOAT_EQ(batches[0].records.back().transform_col3[0], 60.0f);
+    EXPECT_FLOAT_EQ(batches[0].records.back().transform_col3[1], -80.0f);
 }
 
 // Counts are truncated toward zero, never rounded; values beyond 16 bits saturate.

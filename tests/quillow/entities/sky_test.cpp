@@ -24,12 +24,8 @@ protected:
 std::vector<ostrel::renderer::SpriteInstance> draw_with(ostrel::entity::EntityThinker& thinker,
                                                         ostrel::entity::Entity& entity, const Mat3& transform)
 {
-    ostrel::renderer::RecordingSink sink;
-    ostrel::renderer::RendererState state(sink);
-    Mat3 m = transform;
-    thinker.draw(entity, state, m);
-    state.flush_buffers();
-    return sink.batches.empty() ? std::vector<ostrel::renderer::SpriteInstance>{} : sink.batches[0].records;
+    const auto batches = quillow::testing::draw_thinker(thinker, entity, transform);
+    return batches.empty() ? std::vector<ostrel::renderer::SpriteInstance>{} : batches[0].records;
 }
 
 TEST_F(SkyTest, StarTwinklesAndVanishesAtTheBottomOfItsSine)

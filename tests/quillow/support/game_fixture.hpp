@@ -81,6 +81,18 @@ inline std::vector<ostrel::renderer::RecordingSink::Batch> draw_scene(ostrel::sc
     return std::move(sink.batches);
 }
 
+// What one entity thinker draws for `entity` through `view`, batch by batch.
+inline std::vector<ostrel::renderer::RecordingSink::Batch> draw_thinker(
+    ostrel::entity::EntityThinker& thinker, ostrel::entity::Entity& entity,
+    ostrel::renderer::Mat3 view = ostrel::renderer::Mat3(1.0f))
+{
+    ostrel::renderer::RecordingSink sink;
+    ostrel::renderer::RendererState state(sink);
+    thinker.draw(entity, state, view);
+    state.flush_buffers();
+    return std::move(sink.batches);
+}
+
 // The scene thinker at `index`, as its concrete type.
 template <class T>
 const T& scene_thinker(const ostrel::scene::Scene& scene, std::size_t index)
