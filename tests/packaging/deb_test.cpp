@@ -46,7 +46,8 @@ protected:
 
 TEST_F(Deb, DependsOnTheRuntimeLibrariesAndHoldsTheApplication)
 {
-    const auto info = run_command({"dpkg-deb", "--field", deb_.string(), "Package", "Version", "Depends", "Section"}, "");
+    const auto info =
+        run_command({"dpkg-deb", "--field", deb_.string(), "Package", "Version", "Depends", "Section"}, "");
     ASSERT_EQ(info.status, 0) << info.output();
     EXPECT_NE(info.out.find("Package: quillow\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Version: " QUILLOW_VERSION "\n"), std::string::npos) << info.out;

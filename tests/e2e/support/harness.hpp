@@ -20,9 +20,10 @@
 //   Window manager     start_window_manager runs evilwm on a display, for tests that need
 //                      fullscreen requests carried out.
 //   Window helpers     find_window (xdotool search --sync --onlyvisible --name), window_name,
-//                      window_geometry, window_size, tap_key (keydown, ~100 ms, keyup, by X keycode: keys::space
-//                      and friends), screenshot (one window or the root read back with Xlib's
-//                      XGetImage, as RGB pixels; a few ms, where ImageMagick's import takes ~1 s).
+//                      window_geometry, window_size, tap_key (keydown, ~100 ms, keyup, by X
+//                      keycode: keys::space and friends), screenshot (one window or the root read
+//                      back with Xlib's XGetImage, as RGB pixels; a few ms, where ImageMagick's
+//                      import takes ~1 s).
 //   start_and_close    the whole launch of an installed game: window, a picture, a clean SIGTERM.
 //   Disk audio         with SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE the game writes its mix
 //                      as raw signed 16-bit stereo at 44 100 Hz, in real time; read_disk_audio
