@@ -91,6 +91,18 @@ constexpr GLuint position_location = 0;
 constexpr float quad_vertices[] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
 constexpr std::uint16_t quad_indices[] = {0, 1, 2, 2, 3, 0};
 
+// A shader's or program's info log, through the matching pair of GL queries.
+template <class GetIv, class GetLog>
+std::string info_log(GLuint object, GetIv get_iv, GetLog get_log)
+{
+    GLint size = 0;
+    get_iv(object, GL_INFO_LOG_LENGTH, &size);
+    std::string log(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    get_log(object, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
+    return log;
+}
+
 std::expected<gl::Shader, std::string> compile(GLenum kind, std::string_view source)
 {
     gl::Shader shader(gl::api.CreateShader(kind));
@@ -101,13 +113,9 @@ std::expected<gl::Shader, std::string> compile(GLenum kind, std::string_view sou
     GLint ok = GL_FALSE;
     gl::api.GetShaderiv(shader.get(), GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        GLint size = 0;
-        gl::api.GetShaderiv(shader.get(), GL_INFO_LOG_LENGTH, &size);
-        std::string log(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-        gl::api.GetShaderInfoLog(shader.get(), static_cast<GLsizei>(log.size()), nullptr, log.data());
-        log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
         const char* what = kind == GL_VERTEX_SHADER ? "vertex" : "fragment";
-        return std::unexpected(std::string("failed to compile ") + what + " shader: " + log);
+        return std::unexpected(std::string("failed to compile ") + what + " shader: " +
+                               info_log(shader.get(), gl::api.GetShaderiv, gl::api.GetShaderInfoLog));
     }
     return shader;
 }
@@ -140,12 +148,8 @@ std::expected<gl::Program, std::string> link(std::string_view fragment_source)
     GLint ok = GL_FALSE;
     gl::api.GetProgramiv(program.get(), GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        GLint size = 0;
-        gl::api.GetProgramiv(program.get(), GL_INFO_LOG_LENGTH, &size);
-        std::string log(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-        gl::api.GetProgramInfoLog(program.get(), static_cast<GLsizei>(log.size()), nullptr, log.data());
-        log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
-        return std::unexpected("failed to link program: " + log);
+        return std::unexpected("failed to link program: " +
+                               info_log(program.get(), gl::api.GetProgramiv, gl::api.GetProgramInfoLog));
     }
 
     GLint active = 0;
