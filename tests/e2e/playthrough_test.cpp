@@ -213,7 +213,7 @@ public:
         std::vector<Scene> order;
         Scene last = Scene::unknown;
         bool white_since = false;
-        for (const auto& look : looks) {
+        for (const auto& look : steady_looks()) {
             if (look.scene == Scene::white) white_since = true;
             if (look.scene == Scene::white || look.scene == Scene::unknown) continue;
             if (look.scene != last || white_since) order.push_back(look.scene);
@@ -230,7 +230,7 @@ public:
         Scene last = Scene::unknown;
         bool white_since = false;
         std::optional<std::pair<std::size_t, std::size_t>> span;
-        for (const auto& look : looks) {
+        for (const auto& look : steady_looks()) {
             if (look.scene == Scene::white) white_since = true;
             if (look.scene == Scene::white || look.scene == Scene::unknown) continue;
             const bool new_run = look.scene != last || white_since;
@@ -251,6 +251,22 @@ public:
     std::vector<Look> looks;
 
 private:
+    // The looks with every scene seen only once in a row taken as unknown: a frame in the middle
+    // of a fade can blend into another scene's colour (the lift-off's deep blue under a white
+    // veil passes the intro's pale blue), but never on two looks in a row.
+    [[nodiscard]] std::vector<Look> steady_looks() const
+    {
+        std::vector<Look> steady = looks;
+        for (std::size_t i = 0; i < looks.size(); ++i) {
+            const Scene scene = looks[i].scene;
+            if (scene == Scene::white || scene == Scene::unknown) continue;
+            const bool after_same = i > 0 && looks[i - 1].scene == scene;
+            const bool before_same = i + 1 < looks.size() && looks[i + 1].scene == scene;
+            if (!after_same && !before_same) steady[i].scene = Scene::unknown;
+        }
+        return steady;
+    }
+
     [[nodiscard]] std::size_t runs_of(Scene scene) const
     {
         const auto order = sequence();
