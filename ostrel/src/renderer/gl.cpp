@@ -29,33 +29,23 @@ void delete_texture(GLuint name) { api.DeleteTextures(1, &name); }
 void delete_sampler(GLuint name) { api.DeleteSamplers(1, &name); }
 void delete_sync(GLsync sync) { api.DeleteSync(sync); }
 
-Buffer make_buffer()
+namespace {
+
+// One new object name from a glGen* entry point, owned.
+template <class Owner, class Generate>
+Owner generate(Generate gen)
 {
     GLuint name = 0;
-    api.GenBuffers(1, &name);
-    return Buffer(name);
+    gen(1, &name);
+    return Owner(name);
 }
 
-VertexArray make_vertex_array()
-{
-    GLuint name = 0;
-    api.GenVertexArrays(1, &name);
-    return VertexArray(name);
-}
+}  // namespace
 
-Texture make_texture()
-{
-    GLuint name = 0;
-    api.GenTextures(1, &name);
-    return Texture(name);
-}
-
-Sampler make_sampler()
-{
-    GLuint name = 0;
-    api.GenSamplers(1, &name);
-    return Sampler(name);
-}
+Buffer make_buffer() { return generate<Buffer>(api.GenBuffers); }
+VertexArray make_vertex_array() { return generate<VertexArray>(api.GenVertexArrays); }
+Texture make_texture() { return generate<Texture>(api.GenTextures); }
+Sampler make_sampler() { return generate<Sampler>(api.GenSamplers); }
 
 std::string error_name(GLenum error)
 {
