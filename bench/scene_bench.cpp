@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/scene_moments.hpp"
+#include "tests/support/moments.hpp"
 #include "ostrel/src/renderer/batch.hpp"
 #include "ostrel/src/renderer/gl.hpp"
 #include "ostrel/src/renderer/pipeline.hpp"

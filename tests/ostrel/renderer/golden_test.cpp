@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/scene_moments.hpp"
+#include "tests/support/moments.hpp"
 #include "ostrel/src/renderer/gl.hpp"
 #include "ostrel/src/renderer/pipeline.hpp"
 #include "ostrel/src/renderer/renderer.hpp"

@@ -17,6 +17,7 @@
 #include "ostrel/src/scene.hpp"
 #include "quillow/src/audio.hpp"
 #include "quillow/src/random.hpp"
+#include "tests/support/moments.hpp"
 
 namespace quillow::testing {
 
@@ -74,11 +75,7 @@ protected:
 // What `scene` draws through the identity view, batch by batch, as the renderer would get it.
 inline std::vector<ostrel::renderer::RecordingSink::Batch> draw_scene(ostrel::scene::Scene& scene)
 {
-    ostrel::renderer::RecordingSink sink;
-    ostrel::renderer::RendererState state(sink);
-    scene.draw(state, ostrel::renderer::Mat3(1.0f));
-    state.flush_buffers();
-    return std::move(sink.batches);
+    return moments::draw(scene);
 }
 
 // What one entity thinker draws for `entity` through `view`, batch by batch.

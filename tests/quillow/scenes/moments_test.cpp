@@ -1,0 +1,72 @@
+// Every scene draws and sounds exactly as before: the records each scene moment draws and the
+// sound requests made on the way there, hashed, must equal the digests taken from the game as it
+// was when they were written. A refactoring that changes one float of one sprite fails here; a
+// deliberate change to the picture or the sound updates the digest beside its moment.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "quillow/src/random.hpp"
+#include "quillow/src/scenes/fadethinker.hpp"
+#include "tests/support/moments.hpp"
+
+namespace {
+
+using quillow::moments::digest;
+
+struct Expected {
+    std::string name;
+    std::uint64_t digest;
+};
+
+std::string hex(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+TEST(Moments, EveryMomentDrawsAndSoundsAsBefore)
+{
+    const Expected expected[] = {
+        {"intro@120", 0x50c009172933c867},
+        {"intro@3600", 0xf50e26e17a2ba5b1},
+        {"focus@600", 0xb0ba86a8d7a8b945},
+        {"growing@end", 0xba60d2567ef57569},
+        {"growing@end+600", 0x1602daa75a33db3f},
+        {"petalflight@800", 0x681198e1fe596b19},
+        {"liftoff@launch", 0x889adc43f3f3fc49},
+        {"space@600", 0x2cc9d6ee22aa5e72},
+        {"space@7400", 0xfb4947d0f1080e50},
+    };
+    const auto moments = quillow::moments::all();
+    ASSERT_EQ(std::size(expected), moments.size()) << "a moment without a digest, or a digest without a moment";
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        SCOPED_TRACE(moments[i].name);
+        EXPECT_EQ(moments[i].name, expected[i].name);
+        auto player = moments[i].reach();
+        EXPECT_EQ(hex(digest(*player)), hex(expected[i].digest));
+    }
+}
+
+// Each scene as the story builds it, two and a half seconds in with no key pressed: the fade has
+// cleared and the scene's own thinkers have run. Covers the interludes too, which have no moment.
+TEST(Moments, EverySceneTheStoryBuildsDrawsAsBefore)
+{
+    const std::uint64_t expected[8] = {
+        0x6df589b9364233b3, 0x9f0fc4c9253abc66, 0xa6a2dcc01cd7339d, 0xf98ac5a39a646e05,
+        0xa5dc208605ed3b01, 0x298041ac9ef80d6d, 0x21ee15aac85e8192, 0xf21c6ada49194ab4,
+    };
+    for (std::uint8_t number = 0; number < 8; ++number) {
+        SCOPED_TRACE(int(number));
+        quillow::random::seed(quillow::moments::seed);
+        quillow::moments::Player player(quillow::scenes::fadethinker::make_scene_by_number(number));
+        player.ticks_until(150);
+        EXPECT_EQ(hex(digest(player)), hex(expected[number]));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "tests/support/moments.hpp"
+
+#include "quillow/src/random.hpp"
+#include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/focus.hpp"
+#include "quillow/src/scenes/growing.hpp"
+#include "quillow/src/scenes/intro.hpp"
+#include "quillow/src/scenes/liftoff.hpp"
+#include "quillow/src/scenes/petalflight.hpp"
+#include "quillow/src/scenes/space.hpp"
+
+namespace quillow::moments {
+
+void AudioLog::play_sound(audio::Slot slot) { requests.push_back("sound " + std::to_string(static_cast<int>(slot))); }
+
+void AudioLog::play_music(std::string_view path) { requests.push_back("music " + std::string(path)); }
+
+void AudioLog::fade_out_music(int milliseconds) { requests.push_back("fade " + std::to_string(milliseconds)); }
+
+Player::Player(std::unique_ptr<ostrel::scene::Scene> s) : scene(std::move(s))
+{
+    context.input.add_action("interact");
+    for (const char* key : {"space", "return", "left shift", "left ctrl", "right shift", "right ctrl", "z", "x"}) {
+        context.input.add_bind("interact", key);
+    }
+}
+
+void Player::tick(bool interact)
+{
+    audio::AUDIO().set_listener(&audio);
+    keyboard[space_scancode] = interact ? 1 : 0;
+    context.input.update(keyboard);
+    scene->think(context);
+    if (context.switch_scene) {
+        context.switch_scene = false;
+        context.pending_scene = std::make_unique<ostrel::scene::Scene>();
+    }
+    ++ticks;
+}
+
+void Player::ticks_until(std::uint64_t tick, bool interact)
+{
+    while (ticks < tick) this->tick(interact);
+}
+
+bool Player::ending() const
+{
+    const auto* fade = thinker<scenes::fadethinker::FadeThinker>();
+    return fade != nullptr && fade->fading_out;
+}
+
+namespace {
+
+std::unique_ptr<Player> start(std::unique_ptr<ostrel::scene::Scene> (*make)())
+{
+    random::seed(seed);
+    return std::make_unique<Player>(make());
+}
+
+// The scene played to `tick` with the interact key held throughout or never pressed.
+std::unique_ptr<Player> at(std::unique_ptr<ostrel::scene::Scene> (*make)(), std::uint64_t tick, bool interact = false)
+{
+    auto p = start(make);
+    p->ticks_until(tick, interact);
+    return p;
+}
+
+// Plays the growing scene as a patient player: a press as soon as each ring may be planted.
+std::unique_ptr<Player> growing_until_end()
+{
+    auto p = start(scenes::growing::make_scene);
+    while (!p->ending() && p->ticks < 20000) {
+        const auto* g = p->thinker<scenes::growing::GrowingThinker>();
+        p->tick(g != nullptr && g->ring_ticks >= 250 && g->ring_ticks % 2 == 0);
+    }
+    return p;
+}
+
+class Fnv1a {
+public:
+    void add(const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            value = (value ^ bytes[i]) * 0x100000001b3ull;
+        }
+    }
+    std::uint64_t value = 0xcbf29ce484222325ull;
+};
+
+}  // namespace
+
+std::vector<Moment> all()
+{
+    return {
+        {"intro@120", [] { return at(scenes::intro::make_scene, 120); }},
+        {"intro@3600", [] { return at(scenes::intro::make_scene, 3600); }},
+        // Four properties chosen, the fifth swinging.
+        {"focus@600", [] {
+             auto p = start(scenes::focus::make_scene);
+             while (p->ticks < 600) p->tick(p->ticks % 120 == 60);
+             return p;
+         }},
+        {"growing@end", [] { return growing_until_end(); }},
+        {"growing@end+600", [] {
+             auto p = growing_until_end();
+             p->ticks_until(p->ticks + 600);
+             return p;
+         }},
+        {"petalflight@800", [] { return at(scenes::petalflight::make_scene, 800, true); }},
+        {"liftoff@launch", [] {
+             auto p = start(scenes::liftoff::make_scene);
+             while (p->ticks < 5000) {
+                 const auto* l = p->thinker<scenes::liftoff::LiftoffThinker>();
+                 if (l != nullptr && l->launched) break;
+                 p->tick(true);
+             }
+             return p;
+         }},
+        {"space@600", [] { return at(scenes::space::make_scene, 600); }},
+        {"space@7400", [] { return at(scenes::space::make_scene, 7400); }},
+    };
+}
+
+std::vector<ostrel::renderer::RecordingSink::Batch> draw(ostrel::scene::Scene& scene)
+{
+    ostrel::renderer::RecordingSink sink;
+    ostrel::renderer::RendererState state(sink);
+    scene.draw(state, ostrel::renderer::Mat3(1.0f));
+    state.flush_buffers();
+    return std::move(sink.batches);
+}
+
+std::uint64_t digest(Player& player)
+{
+    Fnv1a hash;
+    for (const auto& batch : draw(*player.scene)) {
+        const unsigned char textured = batch.textured ? 1 : 0;
+        hash.add(&textured, 1);
+        hash.add(batch.records.data(), batch.records.size() * sizeof(ostrel::renderer::SpriteInstance));
+    }
+    for (const std::string& request : player.audio.requests) {
+        hash.add(request.data(), request.size() + 1);
+    }
+    return hash.value;
+}
+
+}  // namespace quillow::moments
