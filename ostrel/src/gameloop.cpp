@@ -289,6 +289,7 @@ void Gameloop::run()
                 }
                 break;
             case SDL_KEYDOWN:
+                if (event.key.repeat == 0) context.input.key_went_down(event.key.keysym.scancode);
                 // F11 switches between the window and borderless fullscreen; the size change that
                 // follows letterboxes the picture anew. A failed switch leaves things as they were.
                 if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {

@@ -10,15 +10,16 @@ namespace ostrel::input {
 
 namespace {
 
-// Whether the key SDL knows by `name` is down in `keyboard`. Unknown or malformed names match nothing.
-bool key_down(const std::string& name, std::span<const std::uint8_t> keyboard)
+// Whether the key SDL knows by `name` is down in `keyboard` or among the keys that `went_down`.
+// Unknown or malformed names match nothing.
+bool key_down(const std::string& name, std::span<const std::uint8_t> keyboard, const std::vector<int>& went_down)
 {
     // SDL reads a C string, so a name with a NUL inside would be cut and could match the wrong key.
     if (name.find('\0') != std::string::npos) return false;
     const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
     if (scancode == SDL_SCANCODE_UNKNOWN) return false;
     const auto index = static_cast<std::size_t>(scancode);
-    return index < keyboard.size() && keyboard[index] != 0;
+    return (index < keyboard.size() && keyboard[index] != 0) || std::ranges::find(went_down, scancode) != went_down.end();
 }
 
 }  // namespace
@@ -38,6 +39,11 @@ void Input::add_bind(std::string action, std::string key)
     actions[std::move(action)].add_bind(std::move(key));
 }
 
+void Input::key_went_down(int scancode)
+{
+    if (std::ranges::find(went_down, scancode) == went_down.end()) went_down.push_back(scancode);
+}
+
 void Input::update()
 {
     int length = 0;
@@ -49,10 +55,12 @@ void Input::update()
 void Input::update(std::span<const std::uint8_t> keyboard)
 {
     for (auto& [name, action] : actions) {
-        const bool down = std::ranges::any_of(action.binds, [&](const std::string& key) { return key_down(key, keyboard); });
+        const bool down = std::ranges::any_of(action.binds,
+                                              [&](const std::string& key) { return key_down(key, keyboard, went_down); });
         action.held_before = action.held;
         action.held = down;
     }
+    went_down.clear();
 }
 
 bool Input::held(std::string_view action) const

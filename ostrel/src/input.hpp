@@ -23,6 +23,12 @@ public:
     void add_action(std::string name);
     void add_bind(std::string action, std::string key);
 
+    // Notes a key that went down since the last step. The keyboard state is sampled once a
+    // step, so on a slow frame a tap can start and end between two samples; a noted key counts
+    // as down for the next step, and the tap is not lost. The loop calls this for each key-down
+    // event it pumps.
+    void key_went_down(int scancode);
+
     // Samples SDL's keyboard state into every action. Called once per think step by the loop.
     void update();
     // The same, from a given keyboard array indexed by scancode (the test seam).
@@ -32,6 +38,7 @@ public:
     [[nodiscard]] bool pressed(std::string_view action) const;
 
     std::unordered_map<std::string, InputAction> actions;
+    std::vector<int> went_down;  // scancodes noted since the last update
 };
 
 }  // namespace ostrel::input

@@ -119,11 +119,13 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
     EXPECT_EQ(size->width, 1280);
     EXPECT_EQ(size->height, 720);
 
-    // The intro's music is there within the first second of the window.
-    std::this_thread::sleep_for(2s);
+    // The intro's music is there within the first second of the window. The mix is written in
+    // real time, so wait until that second is on disk.
     {
-        const auto samples = read_disk_audio(sound);
         const std::size_t first_second = frames_at_window + disk_audio_rate;
+        const bool written = eventually(30s, [&] { return std::filesystem::file_size(sound) / 4 >= first_second; });
+        ASSERT_TRUE(written) << "the first second of sound was not written within 30 s";
+        const auto samples = read_disk_audio(sound);
         double loudest = 0.0;
         for (std::size_t frame = 0; frame < first_second; frame += 1024) {
             loudest = std::max(loudest, loudness(samples, frame, 1024));
@@ -131,12 +133,18 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
         EXPECT_GT(loudest, 300.0) << "silence in the first second (" << samples.size() / 2 << " frames written)";
     }
 
-    // The title listens from ten seconds on; a press leads through white to the pink focus screen.
-    std::this_thread::sleep_until(shown + 11s);
-    ASSERT_TRUE(tap_key(*display, keys::space));
-    const Poll faded = poll_screen(*display, *window, 8s, white);
-    EXPECT_TRUE(faded.held_at) << "no white fade after the press; last seen " << faded.last;
-    const Poll focus = poll_screen(*display, *window, 10s, pink);
+    // The title listens from ten seconds on, counted in the game's own steps, which a loaded
+    // machine can run behind the wall clock. Press as a player would, again while nothing
+    // happens: the first press it takes leads through white to the pink focus screen.
+    std::this_thread::sleep_until(shown + 10s);
+    Poll faded;
+    while (!faded.held_at && Clock::now() < shown + 90s) {
+        ASSERT_TRUE(tap_key(*display, keys::space));
+        faded = poll_screen(*display, *window, 3s, white);
+    }
+    ASSERT_TRUE(faded.held_at) << "no white fade after pressing for 80 s; last seen " << faded.last;
+    EXPECT_GE(*faded.held_at - shown, 10s) << "the title took a press before it listened";
+    const Poll focus = poll_screen(*display, *window, 30s, pink);
     ASSERT_TRUE(focus.held_at) << "no pink focus screen; last seen " << focus.last;
 
     // Ten presses finish the design, on keys from across the binding.
@@ -150,7 +158,7 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
     const auto finished = Clock::now();
 
     // Fifteen seconds of waiting end the scene: the screen fades to white, and not much before.
-    const Poll ended = poll_screen(*display, *window, 30s, white);
+    const Poll ended = poll_screen(*display, *window, 60s, white);
     ASSERT_TRUE(ended.held_at) << "the focus scene did not end; last seen " << ended.last;
     EXPECT_GE(*ended.held_at - finished, 10s);
 

@@ -186,6 +186,18 @@ public:
         return std::move(*shot);
     }
 
+    // Looks until two looks in a row show something other than `scene`, or `timeout` passes.
+    bool leaves(Scene scene, Duration timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        int other = 0;
+        while (Clock::now() < deadline && other < 2) {
+            if (look()) other = looks.back().scene == scene ? 0 : other + 1;
+            std::this_thread::sleep_for(150ms);
+        }
+        return other >= 2;
+    }
+
     // Looks until `scene` is on screen or `timeout` passes; the time it was first seen.
     std::optional<Clock::time_point> wait_for(Scene scene, Duration timeout)
     {
@@ -304,27 +316,26 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
         return "scenes seen: " + seen + "\nstderr:\n" + game->stderr_text();
     };
 
-    // Intro: the title listens from ten seconds on. A loaded machine may run the game's clock
-    // behind the wall clock, so press again while the intro is still plainly there.
-    watcher.watch_until(shown + 11s);
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    // Intro: the title listens from ten seconds on, counted in the game's steps, which a loaded
+    // machine may run behind the wall clock. A press it takes starts the fade at once, so press
+    // again only while the intro stays untouched. (The full white lasts a few frames and may fall
+    // between two looks, so the fade is seen as the intro's colour going.)
+    watcher.watch_until(shown + 10s);
+    bool pressed = false;
+    for (const auto deadline = shown + 90s; !pressed && Clock::now() < deadline;) {
         ASSERT_TRUE(tap_key(*display, keys::space, 250ms));
-        const auto left = watcher.wait_for(Scene::white, 4s);
-        if (left || watcher.looks.empty() || watcher.looks.back().scene != Scene::intro) break;
+        pressed = watcher.leaves(Scene::intro, 4s);
     }
+    ASSERT_TRUE(pressed) << "the intro did not take a press in 80 s; " << context();
 
-    // Focus: ten presses design the head, then fifteen seconds of waiting end the scene.
-    ASSERT_TRUE(watcher.wait_for(Scene::focus, 20s)) << context();
+    // Focus: ten presses design the head, then fifteen seconds of waiting end the scene. (A press
+    // after the design is finished would start it over, so there are exactly ten.)
+    ASSERT_TRUE(watcher.wait_for(Scene::focus, 30s)) << context();
     for (int press = 0; press < 10; ++press) {
         ASSERT_TRUE(tap_key(*display, keys::space, 200ms));
         std::this_thread::sleep_for(400ms);
     }
-    // A tap lost to a slow frame leaves the design one step short: one more press finishes it.
-    auto growing = watcher.wait_for(Scene::growing, 30s);
-    for (int extra = 0; !growing && extra < 3; ++extra) {
-        ASSERT_TRUE(tap_key(*display, keys::space, 200ms));
-        growing = watcher.wait_for(Scene::growing, 30s);
-    }
+    const auto growing = watcher.wait_for(Scene::growing, 75s);
 
     // Growing: a press at least four seconds after the last one plants the next ring. Pressing
     // on until the scene ends covers presses that a slow frame made come early.
@@ -353,10 +364,10 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
     }
 
     // The two interludes, with a fade between them, then the lift-off.
-    ASSERT_TRUE(watcher.wait_for(Scene::interlude, 60s)) << context();
-    ASSERT_TRUE(watcher.wait_for(Scene::white, 20s)) << context();
-    ASSERT_TRUE(watcher.wait_for(Scene::interlude, 20s)) << context();
-    ASSERT_TRUE(watcher.wait_for(Scene::liftoff, 30s)) << context();
+    ASSERT_TRUE(watcher.wait_for(Scene::interlude, 90s)) << context();
+    ASSERT_TRUE(watcher.wait_for(Scene::white, 30s)) << context();
+    ASSERT_TRUE(watcher.wait_for(Scene::interlude, 30s)) << context();
+    ASSERT_TRUE(watcher.wait_for(Scene::liftoff, 45s)) << context();
 
     // Lift-off: hold through the whole charge; the blossom launches and the sky goes dark.
     {

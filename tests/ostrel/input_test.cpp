@@ -140,6 +140,32 @@ TEST(InputTest, RepeatedUpdatesOverOneKeyboardStatePressOnlyOnce)
     EXPECT_EQ(presses, 1);
 }
 
+TEST(InputTest, ATapBetweenTwoSamplesCountsForOneStep)
+{
+    // On a slow frame a key can go down and up again before the next step samples the keyboard.
+    Input input;
+    input.add_bind("interact", "z");
+    input.add_bind("other", "space");
+    const auto up = keyboard({});
+    input.update(up);
+    input.key_went_down(SDL_SCANCODE_Z);
+    input.key_went_down(SDL_SCANCODE_Z);
+    input.update(up);
+    EXPECT_TRUE(input.pressed("interact"));
+    EXPECT_FALSE(input.held("other"));
+    input.update(up);
+    EXPECT_FALSE(input.held("interact"));
+
+    // A key still down when sampled is held as usual, with one press.
+    input.key_went_down(SDL_SCANCODE_Z);
+    const auto down = keyboard({z});
+    input.update(down);
+    EXPECT_TRUE(input.pressed("interact"));
+    input.update(down);
+    EXPECT_TRUE(input.held("interact"));
+    EXPECT_FALSE(input.pressed("interact"));
+}
+
 TEST(InputTest, UpdateReadsSdlsKeyboardWithoutAWindow)
 {
     Input input;

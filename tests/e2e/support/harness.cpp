@@ -299,6 +299,8 @@ std::expected<Process, std::string> start_window_manager(const VirtualDisplay& d
 {
     LaunchOptions options;
     options.binary = "evilwm";
+    // Its default font is not on every machine; "fixed" comes with the X core fonts.
+    options.args = {"-fn", "fixed"};
     options.working_dir = "/";
     options.env["DISPLAY"] = display.name();
     auto manager = Process::launch(options);
