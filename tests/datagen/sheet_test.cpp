@@ -2,13 +2,17 @@
 // and every picture the game draws sits in its rectangle with a transparent margin, with the
 // tinted pictures in light greys.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -123,12 +127,13 @@ TEST_F(Sheet, EveryPictureHasContentAndATransparentMargin)
 }
 
 // A tinted picture is multiplied by the game's colour: any hue of its own would muddy it, and a
-// dark one would dim every colour the game asks for.
+// dark one would dim every colour the game asks for. The tinted stem is the one exception: its
+// green lead is what keeps it a plant (tested below).
 TEST_F(Sheet, TintedPicturesAreLightGreys)
 {
     ASSERT_TRUE(sheet->error.empty()) << sheet->error;
     for (const Region& r : datagen::sheet::regions) {
-        if (r.use != Use::tinted) continue;
+        if (r.use != Use::tinted || r.name == "stem") continue;
         SCOPED_TRACE(std::string(r.name));
         const auto pr = datagen::sheet::pixel_rect(r);
         int worst_chroma = 0;
@@ -148,6 +153,115 @@ TEST_F(Sheet, TintedPicturesAreLightGreys)
         ASSERT_GT(count, 0);
         EXPECT_GE(sum / static_cast<double>(count), 200.0) << "mean sRGB level of the opaque part";
     }
+}
+
+// Texels decode from sRGB before filtering, as GL_SRGB8_ALPHA8 does.
+float srgb_to_linear(std::uint8_t v)
+{
+    const float c = static_cast<float>(v) / 255.0f;
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float linear_to_srgb(float c)
+{
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+const Region& region(std::string_view name)
+{
+    for (const Region& r : datagen::sheet::regions)
+        if (r.name == name) return r;
+    throw std::logic_error("no region " + std::string(name));
+}
+
+// The tinted head drawn untinted as the renderer draws it: a `size`-pixel quad centred at a
+// fixed sub-pixel spot, turned by `degrees`, each pixel centre sampled bilinearly from the sheet
+// (texels decoded to linear, clamped at the sheet's edge) and encoded back to sRGB levels 0..255.
+// Returns the levels of the pixels whose centres lie within 0.4 head units of the centre.
+std::vector<float> draw_small_head(const Decoded& sheet, int size, float degrees)
+{
+    const Region& head = region("head");
+    const int n = datagen::sheet::sheet_size;
+    auto texel = [&](int x, int y) {
+        x = std::clamp(x, 0, n - 1);
+        y = std::clamp(y, 0, n - 1);
+        const std::uint8_t* t = &sheet.px[static_cast<std::size_t>((y * n + x) * 4)];
+        return (srgb_to_linear(t[0]) + srgb_to_linear(t[1]) + srgb_to_linear(t[2])) / 3.0f * (static_cast<float>(t[3]) / 255.0f);
+    };
+    const float s = static_cast<float>(size);
+    const float cx = s + 0.37f, cy = s + 0.61f;
+    const float turn = degrees * std::numbers::pi_v<float> / 180.0f;
+    const float c = std::cos(turn), si = std::sin(turn);
+    std::vector<float> levels;
+    for (int y = 0; y < 2 * size; ++y)
+        for (int x = 0; x < 2 * size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - cx) / s, dy = (static_cast<float>(y) + 0.5f - cy) / s;
+            if (dx * dx + dy * dy > 0.4f * 0.4f) continue;
+            // Back from the screen into the unturned quad, then into the head's rectangle.
+            const float qx = c * dx + si * dy + 0.5f, qy = -si * dx + c * dy + 0.5f;
+            const float tx = (head.x + qx * head.w) * static_cast<float>(n) - 0.5f;
+            const float ty = (head.y + qy * head.h) * static_cast<float>(n) - 0.5f;
+            const float fx = std::floor(tx), fy = std::floor(ty);
+            const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+            const float ax = tx - fx, ay = ty - fy;
+            const float top = texel(ix, iy) + (texel(ix + 1, iy) - texel(ix, iy)) * ax;
+            const float bottom = texel(ix, iy + 1) + (texel(ix + 1, iy + 1) - texel(ix, iy + 1)) * ax;
+            levels.push_back(linear_to_srgb(top + (bottom - top) * ay) * 255.0f);
+        }
+    return levels;
+}
+
+// The tinted head is drawn 20-60 px wide from a sheet with one mip level while it turns: detail
+// finer than those sizes resolve is sampled sparsely and sparkles. Turned by one degree, its
+// inner disc must keep its levels.
+TEST_F(Sheet, SmallTintedHeadStaysCalmWhenTurned)
+{
+    ASSERT_TRUE(sheet->error.empty()) << sheet->error;
+    for (const int size : {20, 40, 60})
+        for (const float start : {0.0f, 13.0f, 37.0f, 71.0f}) {
+            const std::vector<float> a = draw_small_head(*sheet, size, start);
+            const std::vector<float> b = draw_small_head(*sheet, size, start + 1.0f);
+            ASSERT_EQ(a.size(), b.size());
+            double change = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) change += std::fabs(a[i] - b[i]);
+            change /= static_cast<double>(a.size());
+            EXPECT_LE(change, 1.0) << size << " px, turned from " << start << " degrees: mean change in 1/255";
+        }
+}
+
+// The growing flowers' stem is tinted mauve by the game; a green lead in its own greys keeps it a
+// plant, and a stalk a quarter of the picture wide keeps it from reading as wire at 36-40 units.
+TEST_F(Sheet, TintedStemIsGreenAndStout)
+{
+    ASSERT_TRUE(sheet->error.empty()) << sheet->error;
+    const auto pr = datagen::sheet::pixel_rect(region("stem"));
+    double sum[3] = {0, 0, 0};
+    long count = 0;
+    for (int y = pr.y0; y < pr.y1; ++y)
+        for (int x = pr.x0; x < pr.x1; ++x) {
+            const std::uint8_t* t = texel(x, y);
+            if (t[3] < 250) continue;
+            for (int k = 0; k < 3; ++k) sum[k] += srgb_to_linear(t[k]);
+            ++count;
+        }
+    ASSERT_GT(count, 0);
+    const double r = sum[0] / count, g = sum[1] / count, b = sum[2] / count;
+    EXPECT_GE(g - r, 0.04) << "mean linear colour " << r << ", " << g << ", " << b;
+    EXPECT_GE(g - b, 0.04) << "mean linear colour " << r << ", " << g << ", " << b;
+    EXPECT_GE(g, 0.6) << "a tint multiplies it: a dark stem would dim every stem colour";
+
+    // The stalk between the blossom, which covers the top third, and the foot at 8/9: the opaque
+    // run through the middle column; leaves only widen it.
+    const int mid = (pr.x0 + pr.x1) / 2;
+    int narrowest = pr.w();
+    for (int y = pr.y0 + pr.h() * 3 / 8; y < pr.y0 + pr.h() * 8 / 9 - 10; ++y) {
+        int x0 = mid, x1 = mid;
+        while (x0 > pr.x0 && texel(x0 - 1, y)[3] >= 128) --x0;
+        while (x1 < pr.x1 - 1 && texel(x1 + 1, y)[3] >= 128) ++x1;
+        narrowest = std::min(narrowest, texel(mid, y)[3] >= 128 ? x1 - x0 + 1 : 0);
+    }
+    EXPECT_GE(narrowest * 4, pr.w()) << "narrowest stalk " << narrowest << " of " << pr.w() << " px";
 }
 
 // Transparent texels next to a picture carry its edge colour, so filtering across the edge

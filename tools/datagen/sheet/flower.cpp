@@ -152,17 +152,33 @@ float petal_veins(const PetalPoint& p)
 
 Image paint_head_tinted(int w, int h)
 {
-    const Florets florets(0.43f, 320);
+    // Drawn 20-60 px wide from a sheet with one mip level, while turning: everything that varies
+    // around the centre is broad (the 20 px head resolves about 0.1 head units) and faint, since
+    // turning moves it under the pixels; what varies only with the radius is turned into itself
+    // and may be stronger. So: a dome, soft rings of florets that bead gently along each ring, a
+    // small boss in the middle and a slightly darker rim.
+    struct Ring {
+        float radius, beads, phase;
+    };
+    constexpr std::array<Ring, 3> rings{{{0.135f, 9.0f, 0.4f}, {0.235f, 15.0f, 1.7f}, {0.335f, 21.0f, 0.9f}}};
     return render(w, h, 4, [&](float px, float py) {
         const auto [x, y, r] = head_point(px, py, w, h);
         const float coverage = head_coverage(r);
         if (coverage <= 0.0f) return Rgba{};
-        // A gently domed disc with a ring of florets and a slightly darker rim.
-        float g = 1.0f - 0.08f * (r / head_radius) * (r / head_radius);
-        const float field = 1.0f - smoothstep(0.40f, 0.445f, r);
-        g *= 1.0f - 0.13f * field * (1.0f - floret_relief(florets.nearest(x, y)));
-        g *= 1.0f - 0.2f * smoothstep(head_radius - 0.035f, head_radius, r);
-        g *= 1.0f - 0.06f * std::exp(-((r - 0.455f) * (r - 0.455f)) / (0.006f * 0.006f));
+        const float angle = std::atan2(y, x);
+        float g = 1.0f - 0.10f * (r / head_radius) * (r / head_radius);
+        for (const Ring& ring : rings) {
+            const float bead = 0.5f + 0.5f * std::cos(ring.beads * angle + ring.phase);
+            const float d = (r - ring.radius) / 0.034f;
+            g *= 1.0f - (0.02f + 0.05f * bead) * std::exp(-d * d);
+        }
+        // Soft rays between the rings, broad enough for the smallest head.
+        const float ray = 0.5f + 0.5f * std::cos(18.0f * angle + 3.0f * r);
+        g *= 1.0f - 0.035f * ray * smoothstep(0.12f, 0.24f, r) * (1.0f - smoothstep(0.40f, 0.46f, r));
+        // The boss: a lighter centre in a faint darker collar.
+        g *= 1.0f + 0.03f * std::exp(-(r * r) / (0.045f * 0.045f));
+        g *= 1.0f - 0.035f * std::exp(-((r - 0.07f) * (r - 0.07f)) / (0.025f * 0.025f));
+        g *= 1.0f - 0.16f * smoothstep(0.40f, head_radius, r);
         return layer(grey(g), coverage);
     });
 }
@@ -183,18 +199,33 @@ Image paint_petal_tinted(int w, int h)
 
 Image paint_head_gold(int w, int h)
 {
-    const Florets florets(0.43f, 320);
-    const Rgb deep = hex(0xa8661a), gold = hex(0xe9b449), pale = hex(0xf7dc8e), rim = hex(0x9c6424);
+    // The lift-off flower draws this head tinted black, so its alpha alone must carry the form of
+    // a ripe seed head: a slightly irregular outline with a soft edge, and toward it the seeds
+    // stand apart, their gaps letting the sky through. The moon shows the same picture as is.
+    const Florets florets(0.46f, 120);
+    const Rgb deep = hex(0x9a5a16), gold = hex(0xe5ae45), pale = hex(0xf7dc8e), seed = hex(0x7a4a1c);
+    constexpr float ring = 0.36f;  // where the seeds begin to stand apart
     return render(w, h, 4, [&](float px, float py) {
         const auto [x, y, r] = head_point(px, py, w, h);
-        const float coverage = head_coverage(r);
-        if (coverage <= 0.0f) return Rgba{};
-        Rgb c = r < 0.25f ? mix(deep, gold, smoothstep(0.0f, 0.25f, r)) : mix(gold, pale, smoothstep(0.25f, 0.42f, r));
-        const float field = 1.0f - smoothstep(0.40f, 0.445f, r);
-        const float relief = floret_relief(florets.nearest(x, y));
-        c = c * (1.0f - 0.35f * field * (1.0f - relief));
-        c = mix(c, rim, 0.8f * smoothstep(head_radius - 0.04f, head_radius, r));
-        return layer(c, coverage);
+        const float angle = std::atan2(y, x);
+        const float outline = 0.458f + 0.009f * std::sin(5.0f * angle + 1.0f) + 0.006f * std::sin(9.0f * angle + 2.3f) +
+                              0.004f * std::sin(14.0f * angle + 0.4f);
+        if (r >= outline + 0.02f) return Rgba{};
+        const Florets::Near f = florets.nearest(x, y);
+        const float bead = 1.0f - smoothstep(0.4f, 0.75f, f.dist);
+        // 0 inside the ring of loose seeds, 1 at the outline.
+        const float out = smoothstep(ring, outline, r);
+        // Faint gaps between the seeds in the middle, so the dark disc has a grain; toward the
+        // outline the seeds thin to four fifths and the gaps open to the sky.
+        const float grain = 0.07f * (1.0f - bead) * smoothstep(0.12f, ring, r);
+        const float seeds = (1.0f - grain) * (1.0f - out * (0.2f + 0.65f * (1.0f - bead)));
+        const float edge = cover((r - outline) * head_px, 7.0f);
+        const float alpha = seeds * edge;
+        if (alpha <= 0.0f) return Rgba{};
+        Rgb c = r < 0.2f ? mix(deep, gold, smoothstep(0.0f, 0.2f, r)) : mix(gold, pale, smoothstep(0.2f, 0.38f, r));
+        c = mix(c, seed, 0.55f * out * bead);
+        c = c * (1.0f - 0.25f * (1.0f - smoothstep(0.3f, 0.9f, f.dist)) * (1.0f - out));
+        return layer(c, alpha);
     });
 }
 

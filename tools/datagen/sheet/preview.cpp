@@ -80,6 +80,15 @@ struct Target {
             }
     }
 
+    // Every pixel as a k × k block, to look at small sprites closely.
+    Target enlarged(int k) const
+    {
+        Target big(w * k, h * k, {});
+        for (int y = 0; y < big.h; ++y)
+            for (int x = 0; x < big.w; ++x) big.px[static_cast<std::size_t>(y * big.w + x)] = px[static_cast<std::size_t>((y / k) * w + x / k)];
+        return big;
+    }
+
     void save(const std::filesystem::path& path) const
     {
         Rgba8Image img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
@@ -158,6 +167,37 @@ void make_preview(const std::filesystem::path& sheet_png, const std::filesystem:
     }
 
     const Affine screen{};
+    // Close-up, four times enlarged: the tinted head at the sizes the scenes draw it, turned a
+    // little from column to column, the growing flowers' stems at their size, and the seed head
+    // tinted black on the dusk and as is on space blue.
+    {
+        Target t(420, 180, {0.895f, 0.92f, 0.96f});
+        const std::array<Rgb, 3> tints{{{0.6f, 0.7f, 0.75f}, {0.55f, 0.45f, 0.6f}, {0.9f, 0.9f, 0.95f}}};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const float size = std::array<float, 3>{20.0f, 40.0f, 60.0f}[static_cast<std::size_t>(row)];
+                const Affine at = screen.translate(20.0f + 0.5f * size + static_cast<float>(col) * (size + 8.0f),
+                                                   14.0f + (row == 0 ? 0.0f : row == 1 ? 26.0f : 74.0f) + 0.5f * size)
+                                      .rotate(static_cast<float>(col) * 0.0175f)
+                                      .scale(size, size);
+                t.sprite(tex, at, -0.5f, -0.5f, rect_of("head"), tints[static_cast<std::size_t>(row)], 1.0f);
+            }
+        auto fill = [&](int x0, int y0, int x1, int y1, Rgb c) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) t.px[static_cast<std::size_t>(y * t.w + x)] = c;
+        };
+        fill(296, 100, 416, 180, {0.93f, 0.75f, 0.38f});
+        for (int i = 0; i < 3; ++i) {
+            const float k = static_cast<float>(i);
+            draw_stem(t, tex, 316.0f + 40.0f * k, 174.0f, 38.0f, 135.0f, false, {0.7f + 0.05f * k, 0.4f + 0.1f * k, 0.8f - 0.05f * k});
+        }
+        fill(300, 0, 360, 95, {1.0f, 0.5f, 0.29f});
+        fill(360, 0, 420, 95, {0.00375f, 0.00375f, 0.03f});
+        t.sprite(tex, screen.translate(330, 45).scale(54, 54), -0.5f, -0.5f, rect_of("liftoff_head"), {0, 0, 0}, 1.0f);
+        t.sprite(tex, screen.translate(390, 30).scale(30, 30), -0.5f, -0.5f, rect_of("liftoff_head"), {1, 1, 1}, 1.0f);
+        t.sprite(tex, screen.translate(390, 70).scale(12, 12), -0.5f, -0.5f, rect_of("liftoff_head"), {1, 1, 1}, 1.0f);
+        t.enlarged(4).save(dir / "closeup.png");
+    }
     // Intro: the field of heads under the title card.
     {
         Target t(1280, 720, {0.895f, 0.92f, 0.96f});

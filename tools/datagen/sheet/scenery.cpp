@@ -224,48 +224,56 @@ Image paint_cloud(int w, int h)
 
 Image paint_backdrop(int w, int h)
 {
+    // A landscape at dusk across the whole picture: far hazy ranges on the horizon, a nearer
+    // range and a meadow rising to the hilltop the flower stands on, the sun setting behind the
+    // far range. The sky fades by its height above the horizon, so the picture ends in a band
+    // that follows the hills; toward the sides everything takes the colour of the evening sky
+    // around it before it fades out, and no outline of the picture shows.
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    const float sun_u = 0.30f, sun_v = 0.705f, sun_r = 0.052f;
+    const float sun_u = 0.30f, sun_v = 0.672f, sun_r = 0.046f;
+    const Rgb evening = hex(0xffbc93);  // the scene's background colour, which the sky becomes
     auto ridge = [](float u, float base, float amp, float freq, float phase, std::uint32_t seed) {
         return base + amp * std::sin(u * freq + phase) + 0.6f * amp * (fbm(u * 5.0f, 0.5f, seed, 3) - 0.5f);
     };
     return render(w, h, 2, [&](float px, float py) {
         const float u = px / fw, v = py / fh;
         const float pxu = 1.0f / fw;  // one pixel in u
-        const float side = smoothstep(0.014f, 0.3f, u) * smoothstep(0.986f, 0.7f, u);
-        const float haze = 1.0f - smoothstep(0.05f, 0.42f, std::min(u, 1.0f - u));
-        const float top = smoothstep(0.014f, 0.2f, v);
-        Rgba out;
-
-        // Warm sky glow rising from the horizon, with a few soft rose streaks.
-        {
-            const float glow = 0.9f * smoothstep(0.18f, 0.74f, v) * (0.75f + 0.25f * std::exp(-((u - sun_u) * (u - sun_u)) / 0.06f));
-            out = over(layer(mix(hex(0xffc890), hex(0xffe7b0), smoothstep(0.45f, 0.72f, v)), glow), out);
-            const float streak = smoothstep(0.55f, 0.75f, fbm(u * 3.0f, v * 26.0f, 23, 3)) * std::exp(-((v - 0.5f) * (v - 0.5f)) / 0.012f);
-            out = over(layer(hex(0xf49a8c), 0.35f * streak), out);
-        }
-        // The low sun and its halo.
-        {
-            const float r = length(u - sun_u, v - sun_v);
-            out = over(layer(hex(0xfff0c0), 0.55f * std::exp(-(r * r) / (2.0f * 0.07f * 0.07f))), out);
-            out = over(layer(hex(0xfff8e4), cover((r - sun_r) / pxu, 2.0f)), out);
-        }
-        // Three ranges, hazy rose far away to deep plum in front.
-        const float far = ridge(u, 0.695f, 0.022f, 7.0f, 1.0f, 41);
+        const float far = ridge(u, 0.69f, 0.014f, 9.0f, 1.0f, 41);
         // The nearer ranges round off toward the sides: the flower stands on a hilltop.
-        const float midr = ridge(u, 0.775f, 0.03f, 4.2f, 2.3f, 43) + 0.6f * (u - 0.5f) * (u - 0.5f);
-        float nearr = ridge(u, 0.865f, 0.018f, 3.1f, 0.4f, 47) + 1.3f * (u - 0.5f) * (u - 0.5f);
+        const float midr = ridge(u, 0.775f, 0.022f, 4.2f, 2.3f, 43) + 0.9f * (u - 0.5f) * (u - 0.5f);
+        float nearr = ridge(u, 0.865f, 0.016f, 3.1f, 0.4f, 47) + 2.2f * (u - 0.5f) * (u - 0.5f);
         // Grass blades along the meadow's edge.
         nearr -= 0.011f * std::pow(value_noise(u * 300.0f, 0.0f, 53), 2.0f) + 0.006f * value_noise(u * 60.0f, 3.0f, 59);
-        out = over(layer(mix(hex(0xdf9c8c), hex(0xc98382), smoothstep(far, far + 0.1f, v)), cover((far - v) / pxu, 1.5f)), out);
-        out = over(layer(mix(hex(0xad6a7c), hex(0x8a5068), smoothstep(midr, midr + 0.1f, v)), cover((midr - v) / pxu, 1.5f)), out);
-        const float meadow = cover((nearr - v) / pxu, 1.2f);
-        out = over(layer(mix(hex(0x5a3455), hex(0x3a2040), smoothstep(nearr, 1.0f, v)), meadow), out);
+        const float above = far - v;  // height above the horizon, in picture heights
 
-        // Toward the sides everything melts into the evening haze, then into the sky behind.
+        // Sky: golden at the horizon, brightest around the sun, turning into the evening colour
+        // with height; a few soft rose streaks lie along the horizon.
+        const float sun_glow = std::exp(-((u - sun_u) * (u - sun_u)) / 0.05f);
+        // The golden band lies along the horizon and thins away from the sun toward the sides.
+        const float band = std::exp(-((u - 0.42f) * (u - 0.42f)) / 0.09f);
+        Rgb sky = mix(hex(0xffe6ad), hex(0xffcf98), smoothstep(0.0f, 0.12f, above) * (1.0f - 0.5f * sun_glow));
+        sky = mix(sky, evening, std::max(smoothstep(0.08f, 0.34f, above), 1.0f - band));
+        const float streak = smoothstep(0.55f, 0.75f, fbm(u * 3.0f, above * 26.0f, 23, 3)) *
+                             std::exp(-((above - 0.2f) * (above - 0.2f)) / 0.004f);
+        sky = mix(sky, hex(0xf49a8c), 0.35f * streak);
+        Rgba out = layer(sky, 1.0f - smoothstep(0.16f, 0.44f, above));
+
+        // The low sun and its halo, half gone behind the far range.
+        {
+            const float r = length(u - sun_u, v - sun_v);
+            out = over(layer(hex(0xfff0c0), 0.55f * std::exp(-(r * r) / (2.0f * 0.065f * 0.065f))), out);
+            out = over(layer(hex(0xfff8e4), cover((r - sun_r) / pxu, 2.0f)), out);
+        }
+        // Three ranges, hazy rose far away to deep plum in front; each reaches the bottom.
+        out = over(layer(mix(hex(0xeeac90), hex(0xdc9688), smoothstep(far, far + 0.12f, v)), cover((far - v) / pxu, 1.5f)), out);
+        out = over(layer(mix(hex(0xb06e7e), hex(0x8c5269), smoothstep(midr, midr + 0.1f, v)), cover((midr - v) / pxu, 1.5f)), out);
+        out = over(layer(mix(hex(0x5a3455), hex(0x3a2040), smoothstep(nearr, 1.0f, v)), cover((nearr - v) / pxu, 1.2f)), out);
+
+        // Toward the sides the land melts into the evening haze, then the picture fades out.
         if (out.a <= 0.0f) return out;
-        const Rgb c = mix(Rgb{out.r / out.a, out.g / out.a, out.b / out.a}, hex(0xffbc93), 0.85f * haze);
-        return layer(c, out.a * side * top);
+        const float side = std::min(u, 1.0f - u);
+        const Rgb c = mix(Rgb{out.r / out.a, out.g / out.a, out.b / out.a}, evening, 1.0f - smoothstep(0.02f, 0.3f, side));
+        return layer(c, out.a * smoothstep(0.012f, 0.08f, side));
     });
 }
 

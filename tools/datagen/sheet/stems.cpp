@@ -1,5 +1,6 @@
-// Stems: a slender stalk with two leaves, standing on its foot at 8/9 of the image height, with a
-// little mound of earth, a tuft of grass and roots fading out below.
+// Stems: a stout stalk, over a quarter of the image wide so that it stays a stem when drawn 36
+// units wide, with three leaves, standing on its foot at 8/9 of the image height, with a little
+// mound of earth, a tuft of grass and roots fading out below.
 #include <array>
 
 #include "tools/datagen/sheet/pictures.hpp"
@@ -22,12 +23,13 @@ struct Leaf {
     float droop;      // bend of the axis toward the tip
 };
 
-// The upper leaf shows in the lift-off view, whose bottom edge cuts the stem about halfway; the
-// lower two show beneath the growing flowers' blossoms.
+// The upper leaf shows in the lift-off view, whose bottom edge cuts the stem just under the
+// blossom's petals; the lower two show beneath the growing flowers' blossoms. Leaves rise steeply
+// so that they end inside the picture's margin.
 constexpr std::array<Leaf, 3> leaves{{
-    {370.0f, 1.0f, 0.6f, 82.0f, 16.0f, 0.0035f},
-    {520.0f, -1.0f, 0.55f, 84.0f, 17.0f, 0.0035f},
-    {650.0f, 1.0f, 0.5f, 72.0f, 14.0f, 0.004f},
+    {420.0f, 1.0f, 0.8f, 82.0f, 21.0f, 0.004f},
+    {555.0f, -1.0f, 0.74f, 82.0f, 23.0f, 0.004f},
+    {680.0f, 1.0f, 0.7f, 76.0f, 21.0f, 0.0045f},
 }};
 
 Image paint_stem(int w, int h, const StemPalette& pal)
@@ -36,7 +38,7 @@ Image paint_stem(int w, int h, const StemPalette& pal)
     const float foot = static_cast<float>(h) * 8.0f / 9.0f;
     const float top = 10.0f;
     auto centre = [&](float y) { return cx0 + 4.0f * std::sin(pi * clamp01((foot - y) / (foot - top))); };
-    auto half_width = [&](float y) { return 11.0f + 6.0f * clamp01((y - top) / (foot - top)); };
+    auto half_width = [&](float y) { return 27.0f + 5.0f * clamp01((y - top) / (foot - top)); };
 
     return render(w, h, 3, [&](float px, float py) {
         Rgba out;
@@ -125,9 +127,11 @@ Image paint_stem(int w, int h, const StemPalette& pal)
 
 Image paint_stem_tinted(int w, int h)
 {
-    return paint_stem(w, h, {.shadow = grey(0.66f), .body = grey(0.86f), .light = grey(1.0f), .rim = grey(0.93f),
-                             .leaf_base = grey(0.82f), .leaf_tip = grey(0.97f), .midrib = grey(0.7f),
-                             .soil = grey(0.62f), .grass = grey(0.78f), .root = grey(0.6f)});
+    // Light greys with a clear green lead: the game multiplies them by a mauve, and the green
+    // keeps the product a plant's olive instead of a lilac wire.
+    return paint_stem(w, h, {.shadow = hex(0x9cc68a), .body = hex(0xbae0a2), .light = hex(0xe4f7d4), .rim = hex(0xd6edc4),
+                             .leaf_base = hex(0xa8d88c), .leaf_tip = hex(0xd6f2be), .midrib = hex(0x8cbc78),
+                             .soil = hex(0xbcb2a6), .grass = hex(0xb4d6a0), .root = hex(0xaca294)});
 }
 
 Image paint_stem_liftoff(int w, int h)
