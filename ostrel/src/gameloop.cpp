@@ -44,16 +44,6 @@ std::size_t utf8_sequence(std::string_view text)
     return length;
 }
 
-bool is_utf8(std::string_view text)
-{
-    while (!text.empty()) {
-        const auto length = utf8_sequence(text);
-        if (length == 0) return false;
-        text.remove_prefix(length);
-    }
-    return true;
-}
-
 bool is_fallback_driver(const char* driver)
 {
     return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
@@ -161,6 +151,16 @@ bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene)
     }
     std::swap(context.pending_scene, scene);
     context.switch_scene = false;
+    return true;
+}
+
+bool is_utf8(std::string_view text)
+{
+    while (!text.empty()) {
+        const auto length = utf8_sequence(text);
+        if (length == 0) return false;
+        text.remove_prefix(length);
+    }
     return true;
 }
 

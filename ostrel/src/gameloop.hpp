@@ -88,6 +88,9 @@ std::uint32_t idle_time(const LoopTiming& timing, std::uint32_t now);
 // pending slot. Returns whether it switched.
 bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene);
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_utf8(std::string_view text);
+
 // The program takes no options. Returns the help text when an argument (after the program name)
 // looks like one, nullopt otherwise.
 std::optional<std::string> check_command_line(std::span<const std::string_view> args);

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "ostrel/src/failure.hpp"
@@ -39,6 +42,41 @@ std::string quoted_sdl_error() { return std::string("\"") + SDL_GetError() + "\"
 // Discards SDL's error after a failure that the game deliberately ignores.
 void drop_sdl_error() { SDL_ClearError(); }
 
+std::uint32_t little_endian(const unsigned char* bytes, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// SDL2_mixer's WAV music reader divides by the channel count without checking it, so a damaged
+// header would end the game with a floating-point exception. Returns what is wrong with a RIFF
+// WAVE header, nothing for other data (the decoders judge it); the stream is left where it was.
+std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
+{
+    const Sint64 start = SDL_RWtell(stream);
+    std::optional<std::string> problem;
+    unsigned char riff[12];
+    if (SDL_RWread(stream, riff, 1, sizeof riff) == sizeof riff && std::memcmp(riff, "RIFF", 4) == 0 &&
+        std::memcmp(riff + 8, "WAVE", 4) == 0) {
+        unsigned char chunk[8];
+        while (SDL_RWread(stream, chunk, 1, sizeof chunk) == sizeof chunk) {
+            const std::uint32_t size = little_endian(chunk + 4, 4);
+            if (std::memcmp(chunk, "fmt ", 4) == 0) {
+                unsigned char format[4];
+                if (size >= sizeof format && SDL_RWread(stream, format, 1, sizeof format) == sizeof format &&
+                    little_endian(format + 2, 2) == 0)
+                    problem = "damaged WAV header: it describes 0 channels";
+                break;
+            }
+            // Chunks are padded to an even size.
+            if (SDL_RWseek(stream, Sint64{size} + (size & 1), RW_SEEK_CUR) < 0) break;
+        }
+    }
+    SDL_RWseek(stream, start, RW_SEEK_SET);
+    return problem;
+}
+
 void init_decoders()
 {
     struct Decoder {
@@ -72,12 +110,12 @@ void load_effect(const Effect& effect)
     if (stream == nullptr)
         ostrel::failure::fatal(std::string("Could not open sound effect \"") + effect.path +
                                "\": " + quoted_sdl_error());
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
-    // Capture the decoder's error before closing the stream can overwrite it.
-    const std::string error = chunk == nullptr ? quoted_sdl_error() : std::string();
+    const auto decoded = decode_effect(stream);
     SDL_RWclose(stream);
-    if (chunk == nullptr)
-        ostrel::failure::fatal(std::string("Could not decode sound effect \"") + effect.path + "\": " + error);
+    if (!decoded)
+        ostrel::failure::fatal(std::string("Could not decode sound effect \"") + effect.path + "\": " +
+                               decoded.error());
+    Mix_Chunk* chunk = *decoded;
     if (effect.volume != MIX_MAX_VOLUME) Mix_VolumeChunk(chunk, effect.volume);
     Mix_Chunk*& slot = slot_of(effect.slot);
     if (slot != nullptr) Mix_FreeChunk(slot);
@@ -92,13 +130,37 @@ Audio& AUDIO()
     return audio;
 }
 
-void setup()
+void open_device()
 {
-    AUDIO();
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0)
         ostrel::failure::fatal("SDL_Mixer device open failed: " + quoted_sdl_error());
     init_decoders();
     Mix_AllocateChannels(16);
+}
+
+std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream)
+{
+    if (const auto problem = damaged_wav_header(stream)) return std::unexpected("\"" + *problem + "\"");
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+    if (chunk == nullptr) return std::unexpected(quoted_sdl_error());
+    return chunk;
+}
+
+std::expected<Mix_Music*, std::string> open_music(SDL_RWops* stream)
+{
+    if (const auto problem = damaged_wav_header(stream)) {
+        SDL_RWclose(stream);
+        return std::unexpected("\"" + *problem + "\"");
+    }
+    Mix_Music* track = Mix_LoadMUS_RW(stream, 1);
+    if (track == nullptr) return std::unexpected(quoted_sdl_error());
+    return track;
+}
+
+void setup()
+{
+    AUDIO();
+    open_device();
     for (const Effect& effect : effects) load_effect(effect);
     // Decoded chunks and the open device outlive the decoder libraries' initialisation.
     Mix_Quit();
@@ -125,8 +187,11 @@ void Audio::play_music(std::string_view path)
     if (path.find('\0') != std::string_view::npos)
         ostrel::failure::fatal("Could not open music: the path contains a NUL byte");
     const std::string file(path);
-    Mix_Music* track = Mix_LoadMUS(file.c_str());
-    if (track == nullptr) ostrel::failure::fatal("Could not open music: " + quoted_sdl_error());
+    SDL_RWops* stream = SDL_RWFromFile(file.c_str(), "rb");
+    if (stream == nullptr) ostrel::failure::fatal("Could not open music: " + quoted_sdl_error());
+    const auto opened = open_music(stream);
+    if (!opened) ostrel::failure::fatal("Could not open music: " + opened.error());
+    Mix_Music* track = *opened;
     Mix_VolumeMusic(64);
     if (Mix_PlayMusic(track, -1) == -1) drop_sdl_error();
     // The mixer already plays the new track, so the old one is no longer in use.

@@ -2,7 +2,13 @@
 // The game's sound: five effect slots and one looping music track, through SDL2_mixer.
 // All audio state is process-wide and touched from the main thread only.
 
+#include <expected>
+#include <string>
 #include <string_view>
+
+struct Mix_Chunk;
+struct _Mix_Music;
+struct SDL_RWops;
 
 namespace quillow::audio {
 
@@ -43,5 +49,17 @@ Audio& AUDIO();
 
 // Opens the mixer, initialises its decoders and loads the five effects. Failures are fatal.
 void setup();
+
+// The first half of `setup`: opens the output device and initialises the decoders. Failures are
+// fatal.
+void open_device();
+
+// Decodes a whole sound effect (WAV or Ogg) from `stream`, which stays open. Returns SDL's error
+// text in double quotes when the bytes are not a sound it can play.
+std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream);
+
+// Opens a music track from `stream`, which the track takes over (it is closed on failure too).
+// Returns SDL's error text in double quotes when the bytes are not music it can play.
+std::expected<_Mix_Music*, std::string> open_music(SDL_RWops* stream);
 
 }  // namespace quillow::audio

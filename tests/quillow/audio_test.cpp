@@ -193,6 +193,16 @@ fs::path scratch_with_effects(const std::string& name)
     return dir;
 }
 
+// The game's charge effect with its header claiming no channels: SDL2_mixer's music reader divides
+// by that count.
+void write_wav_without_channels(const fs::path& file)
+{
+    std::ifstream in(source_dir / "data" / "flower_charge.wav", std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    bytes[22] = bytes[23] = '\0';
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
 void start_in(const fs::path& dir, const char* driver)
 {
     setenv("SDL_AUDIODRIVER", driver, 1);
@@ -210,6 +220,9 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
                 "Could not open sound effect \"data/flower_charge.wav\": \".+\"");
 
     std::ofstream(dir / "data" / "flower_charge.wav") << "not a wave file";
+    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::setup()), failed_with_status,
+                "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
+    write_wav_without_channels(dir / "data" / "flower_charge.wav");
     EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::setup()), failed_with_status,
                 "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
     fs::remove_all(dir);
@@ -235,5 +248,9 @@ TEST(AudioFailure, AMusicTrackThatCannotBeOpenedIsFatal)
     };
     EXPECT_EXIT(play("data/OST.ogg"), failed_with_status, "Could not open music: \".+\"");
     EXPECT_EXIT(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");
+    // A damaged WAV under a track's name is refused in words, not with a floating-point exception.
+    write_wav_without_channels(dir / "data" / "OST.ogg");
+    EXPECT_EXIT(play("data/OST.ogg"), failed_with_status,
+                "Could not open music: \"damaged WAV header: it describes 0 channels\"");
     fs::remove_all(dir);
 }

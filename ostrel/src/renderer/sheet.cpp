@@ -51,6 +51,57 @@ void set_texture_filtering()
 
 }  // namespace
 
+namespace {
+
+// Everything after the source is set: the header (with the pixel limit), the chunks ahead of
+// IDAT, then the pixels.
+std::expected<Image, PngError> decode(spng_ctx* context)
+{
+    const auto header_error = [](std::string cause) {
+        return std::unexpected(PngError{false, "Failed to read PNG: " + std::move(cause)});
+    };
+    spng_ihdr header{};
+    if (const int e = spng_get_ihdr(context, &header); e != 0) {
+        return header_error(png_error(e));
+    }
+    if (static_cast<std::uint64_t>(header.width) * header.height > max_sheet_pixels) {
+        return header_error("image of " + std::to_string(header.width) + "x" + std::to_string(header.height) +
+                            " pixels exceeds the limit of " + std::to_string(max_sheet_pixels) + " pixels");
+    }
+    if (const int e = spng_decode_chunks(context); e != 0) {
+        return header_error(png_error(e));
+    }
+
+    // Every layout (palette, grey, 16-bit, tRNS) comes out as 8-bit RGBA.
+    std::size_t size = 0;
+    if (const int e = spng_decoded_image_size(context, SPNG_FMT_RGBA8, &size); e != 0) {
+        return header_error(png_error(e));
+    }
+    Image image;
+    image.width = header.width;
+    image.height = header.height;
+    image.rgba.resize(size);
+    if (const int e = spng_decode_image(context, image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        e != 0) {
+        return std::unexpected(PngError{true, "Failed to decode PNG: " + png_error(e)});
+    }
+    return image;
+}
+
+}  // namespace
+
+std::expected<Image, PngError> decode_png(std::span<const std::uint8_t> bytes)
+{
+    std::unique_ptr<spng_ctx, ContextFreer> context(spng_ctx_new(0));
+    if (!context) {
+        return std::unexpected(PngError{false, "Failed to read PNG: out of memory"});
+    }
+    if (const int e = spng_set_png_buffer(context.get(), bytes.data(), bytes.size()); e != 0) {
+        return std::unexpected(PngError{false, "Failed to read PNG: " + png_error(e)});
+    }
+    return decode(context.get());
+}
+
 std::expected<Image, std::string> load_png(const std::string& path)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
@@ -65,38 +116,15 @@ std::expected<Image, std::string> load_png(const std::string& path)
     if (!context) {
         return std::unexpected("Failed to read PNG: out of memory");
     }
-    const std::string header_error = "Failed to read PNG: ";
     if (const int e = spng_set_png_file(context.get(), file.get()); e != 0) {
-        return std::unexpected(header_error + png_error(e));
+        return std::unexpected("Failed to read PNG: " + png_error(e));
     }
-    // Everything before the pixel data: signature, header, and the chunks ahead of IDAT.
-    spng_ihdr header{};
-    if (const int e = spng_get_ihdr(context.get(), &header); e != 0) {
-        return std::unexpected(header_error + png_error(e));
+    auto image = decode(context.get());
+    if (!image) {
+        if (image.error().in_pixels) failure::fatal(image.error().text);
+        return std::unexpected(std::move(image.error().text));
     }
-    if (static_cast<std::uint64_t>(header.width) * header.height > max_sheet_pixels) {
-        return std::unexpected(header_error + "image of " + std::to_string(header.width) + "x" +
-                               std::to_string(header.height) + " pixels exceeds the limit of " +
-                               std::to_string(max_sheet_pixels) + " pixels");
-    }
-    if (const int e = spng_decode_chunks(context.get()); e != 0) {
-        return std::unexpected(header_error + png_error(e));
-    }
-
-    // Every layout (palette, grey, 16-bit, tRNS) comes out as 8-bit RGBA.
-    std::size_t size = 0;
-    if (const int e = spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size); e != 0) {
-        return std::unexpected(header_error + png_error(e));
-    }
-    Image image;
-    image.width = header.width;
-    image.height = header.height;
-    image.rgba.resize(size);
-    if (const int e = spng_decode_image(context.get(), image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
-        e != 0) {
-        failure::fatal("Failed to decode PNG: " + png_error(e));
-    }
-    return image;
+    return std::move(*image);
 }
 
 Sheet create_sheet(const Image& image, const DriverInfo& driver)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ struct Image {
     std::uint32_t height = 0;
     std::vector<std::uint8_t> rgba;  // rows from the top, four bytes per pixel, no padding
 };
+
+// Why a PNG could not be decoded. Header errors ("Failed to read PNG: ...") are returned to the
+// caller; damaged pixel data ("Failed to decode PNG: ...") is fatal where a file is loaded.
+struct PngError {
+    bool in_pixels = false;
+    std::string text;
+};
+
+// Decodes PNG bytes held in memory to 8-bit RGBA; never ends the process.
+std::expected<Image, PngError> decode_png(std::span<const std::uint8_t> bytes);
 
 // Reads and decodes a PNG. Open and header errors are returned as
 // "Could not load texture.png: ..." or "Failed to read PNG: ..."; damaged pixel data is fatal
