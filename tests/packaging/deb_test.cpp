@@ -23,7 +23,9 @@ std::string trimmed(std::string s)
 
 RunResult apt_get(const std::string& command, const std::string& argument)
 {
-    return run_command({"apt-get", "-y", "-q", command, argument}, "", slow, {{"DEBIAN_FRONTEND", "noninteractive"}});
+    // Another apt run (a desktop's own updates) may hold dpkg's lock for a while: wait for it.
+    return run_command({"apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=120", command, argument}, "", slow,
+                       {{"DEBIAN_FRONTEND", "noninteractive"}});
 }
 
 class Deb : public ::testing::Test {
