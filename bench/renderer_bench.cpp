@@ -49,7 +49,7 @@ void BM_BatchOnly(benchmark::State& state)
 BENCHMARK(BM_BatchOnly)->Arg(1000)->Arg(65535);
 
 struct GlContext {
-    std::shared_ptr<sdl::Core> core;
+    std::shared_ptr<ostrel::sdl::Core> core;
     std::unique_ptr<Renderer> renderer;
 };
 
@@ -60,8 +60,8 @@ GlContext& gl_context()
         ::unsetenv("WAYLAND_DISPLAY");
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         GlContext c;
-        c.core = *sdl::Core::init();
-        auto video = sdl::Subsystem::init(c.core, SDL_INIT_VIDEO);
+        c.core = *ostrel::sdl::Core::init();
+        auto video = ostrel::sdl::Subsystem::init(c.core, SDL_INIT_VIDEO);
         auto created = Renderer::create(std::move(*video), WindowRequest{.title = "bench"});
         if (!created) {
             std::fprintf(stderr, "%s\n", created.error().c_str());

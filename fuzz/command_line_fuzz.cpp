@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
-#include "ostrel/src/gameloop.hpp"
+#include "ostrel/src/command_line.hpp"
 
 namespace {
 
@@ -43,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string_view> valid;
     for (const std::string_view arg : args) {
-        const bool utf8 = ostrel::gameloop::is_utf8(arg);
+        const bool utf8 = ostrel::command_line::is_utf8(arg);
         require(utf8 == iconv_accepts(arg), "the UTF-8 check agrees with iconv");
         if (utf8) valid.push_back(arg);
     }
 
-    const auto help = ostrel::gameloop::check_command_line(valid);
+    const auto help = ostrel::command_line::check_command_line(valid);
     if (!help) return 0;
     const std::string_view kind = "UnrecognizedOption(\"";
     const std::string_view usage = "\")\nCommand parsing failed. Run without options to use defaults.\n\nOptions:\n\n";
@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     require(named, "the help names the first option-like argument");
-    require(ostrel::gameloop::is_utf8(name), "the named option is whole UTF-8 characters");
+    require(ostrel::command_line::is_utf8(name), "the named option is whole UTF-8 characters");
     return 0;
 }

@@ -1,19 +1,18 @@
 #pragma once
-// The engine's application object: SDL start-up, the fixed-rate main loop and scene switching.
+// The engine's application object: the fixed-rate main loop and scene switching. Its start-up
+// (startup.cpp) checks the command line (command_line.hpp), starts SDL (sdl.hpp) and creates the
+// renderer.
 
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "ostrel/src/input.hpp"
 #include "ostrel/src/renderer/renderer.hpp"
-#include "ostrel/src/renderer/sdl.hpp"
+#include "ostrel/src/sdl.hpp"
 #include "ostrel/src/scene.hpp"
 
 namespace ostrel::gameloop {
@@ -88,13 +87,6 @@ std::uint32_t idle_time(const LoopTiming& timing, std::uint32_t now);
 // pending slot. Returns whether it switched.
 bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene);
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_utf8(std::string_view text);
-
-// The program takes no options. Returns the help text when an argument (after the program name)
-// looks like one, nullopt otherwise.
-std::optional<std::string> check_command_line(std::span<const std::string_view> args);
-
 class Gameloop {
 public:
     // Installs the panic hook, checks the command line (an option shows the help and exits
@@ -109,9 +101,7 @@ public:
     // Runs frames until SDL reports a quit event. Releases nothing.
     void run();
 
-    renderer::sdl::Subsystem audio;
-    renderer::sdl::Subsystem event_pump;
-    renderer::sdl::Subsystem timer;
+    sdl::Subsystems subsystems;
     std::unique_ptr<renderer::Renderer> renderer;
     LoopContext context;
     std::unique_ptr<scene::Scene> scene;

@@ -1,4 +1,4 @@
-// The loop's arithmetic with a fake clock, the end-of-frame scene switch and the command line.
+// The loop's arithmetic with a fake clock and the end-of-frame scene switch.
 
 #include <gtest/gtest.h>
 
@@ -253,28 +253,6 @@ TEST(Loop, SceneSwitchesAtTheEndOfTheFrameToTheLastRequest)
     EXPECT_TRUE(first_gone);
     EXPECT_FALSE(old_gone);  // kept in the pending slot until the next switch
     EXPECT_EQ(h.timing.last_time, 107u);  // time before the switch is not charged to the new scene
-}
-
-TEST(CommandLine, OptionsFailWithTheUsageText)
-{
-    const std::string usage = "\nCommand parsing failed. Run without options to use defaults.\n\nOptions:\n\n";
-    struct Case {
-        std::vector<std::string_view> args;
-        std::optional<std::string> help;
-    };
-    const Case cases[] = {
-        {{"-x"}, "UnrecognizedOption(\"x\")" + usage},
-        {{"--name"}, "UnrecognizedOption(\"name\")" + usage},
-        {{"--name=value"}, "UnrecognizedOption(\"name\")" + usage},
-        {{"foo", "-abc"}, "UnrecognizedOption(\"a\")" + usage},
-        {{"foo"}, std::nullopt},
-        {{"-"}, std::nullopt},
-        {{"--", "-x", "--name"}, std::nullopt},
-        {{}, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(check_command_line(c.args), c.help) << (c.args.empty() ? "(none)" : c.args.front());
-    }
 }
 
 }  // namespace

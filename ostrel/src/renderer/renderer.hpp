@@ -11,7 +11,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "ostrel/src/renderer/frame.hpp"
 #include "ostrel/src/renderer/pipeline.hpp"
-#include "ostrel/src/renderer/sdl.hpp"
+#include "ostrel/src/sdl.hpp"
 #include "ostrel/src/renderer/sheet.hpp"
 #include "ostrel/src/renderer/window.hpp"
 

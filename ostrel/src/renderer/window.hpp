@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ostrel/src/renderer/sdl.hpp"
+#include "ostrel/src/sdl.hpp"
 
 namespace ostrel::renderer {
 

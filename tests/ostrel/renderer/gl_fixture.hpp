@@ -56,7 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         use_offscreen_video();
-        auto core = renderer::sdl::Core::init();
+        auto core = sdl::Core::init();
         ASSERT_TRUE(core.has_value()) << core.error();
         core_ = *core;
     }
@@ -77,7 +77,7 @@ protected:
     std::expected<std::unique_ptr<renderer::Renderer>, std::string> try_renderer(std::uint32_t width = 1280,
                                                                                  std::uint32_t height = 720)
     {
-        auto video = renderer::sdl::Subsystem::init(core_, SDL_INIT_VIDEO);
+        auto video = sdl::Subsystem::init(core_, SDL_INIT_VIDEO);
         if (!video) return std::unexpected(video.error());
         renderer::WindowRequest request;
         request.title = "ostrel test";
@@ -95,7 +95,7 @@ protected:
     }
 
     ScratchDir scratch_;
-    static inline std::shared_ptr<renderer::sdl::Core> core_;
+    static inline std::shared_ptr<sdl::Core> core_;
 };
 
 // An RGB pixel within one step per channel of (r, g, b).

@@ -123,10 +123,10 @@ protected:
     static void SetUpTestSuite()
     {
         test::use_offscreen_video();
-        auto core = renderer::sdl::Core::init();
+        auto core = sdl::Core::init();
         ASSERT_TRUE(core.has_value()) << core.error();
         core_ = *core;
-        auto video = renderer::sdl::Subsystem::init(core_, SDL_INIT_VIDEO);
+        auto video = sdl::Subsystem::init(core_, SDL_INIT_VIDEO);
         ASSERT_TRUE(video.has_value()) << video.error();
         renderer::WindowRequest request;
         request.title = "golden";
@@ -142,7 +142,7 @@ protected:
         core_.reset();
     }
 
-    static inline std::shared_ptr<renderer::sdl::Core> core_;
+    static inline std::shared_ptr<sdl::Core> core_;
     static inline std::unique_ptr<renderer::Renderer> renderer_;
 };
 

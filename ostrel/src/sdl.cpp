@@ -1,6 +1,8 @@
-#include "ostrel/src/renderer/sdl.hpp"
+#include "ostrel/src/sdl.hpp"
 
-namespace ostrel::renderer::sdl {
+#include "ostrel/src/display.hpp"
+
+namespace ostrel::sdl {
 
 namespace {
 bool core_alive = false;
@@ -68,4 +70,35 @@ void Subsystem::release()
     core_.reset();
 }
 
-}  // namespace ostrel::renderer::sdl
+std::expected<Subsystems, std::string> Subsystems::start()
+{
+    auto core = Core::init();
+    if (!core) {
+        return std::unexpected("Could not initialize SDL: " + core.error());
+    }
+    struct Step {
+        Subsystem Subsystems::*handle;
+        std::uint32_t flags;
+        const char* failure;
+    };
+    constexpr Step steps[] = {
+        {&Subsystems::audio_, SDL_INIT_AUDIO, "Could not initialize SDL audio"},
+        {&Subsystems::events_, SDL_INIT_EVENTS, "Could not initialize SDL event pump"},
+        {&Subsystems::timer_, SDL_INIT_TIMER, "Could not initialize SDL timer subsystem"},
+        {&Subsystems::video_, SDL_INIT_VIDEO, "Could not initialize SDL video subsystem"},
+    };
+    Subsystems started;
+    for (const Step& step : steps) {
+        auto subsystem = Subsystem::init(*core, step.flags);
+        if (!subsystem) {
+            return std::unexpected(std::string(step.failure) + ": " + subsystem.error());
+        }
+        started.*step.handle = std::move(*subsystem);
+    }
+    if (const auto cause = display::missing_display()) {
+        return std::unexpected("Could not initialize SDL video subsystem: " + *cause);
+    }
+    return started;
+}
+
+}  // namespace ostrel::sdl

@@ -1,7 +1,8 @@
 #pragma once
-// Owning handles for SDL: the library core, its subsystems, the window and the GL context.
-// Every subsystem handle shares the core record, so SDL_Quit runs when the last handle goes,
-// whatever order their owners are destroyed in.
+// Owning handles for SDL: the library core, its subsystems, the window and the GL context, and
+// `Subsystems`, the one owner of what the game loop starts. Every subsystem handle shares the
+// core record, so SDL_Quit runs when the last handle goes, whatever order their owners are
+// destroyed in.
 
 #include <SDL.h>
 
@@ -11,7 +12,7 @@
 #include <string>
 #include <utility>
 
-namespace ostrel::renderer::sdl {
+namespace ostrel::sdl {
 
 // SDL initialised with no subsystem. At most one exists in the process at a time.
 class Core {
@@ -45,6 +46,23 @@ private:
     std::uint32_t flags_ = 0;
 };
 
+// The library and the subsystems a game needs, started in the order audio, events, timer, video
+// and kept until the owner goes. Video is handed on to the renderer, which keeps it as long as
+// its window.
+class Subsystems {
+public:
+    // Errors read "<what failed>: <cause>"; whatever was started is released again.
+    [[nodiscard]] static std::expected<Subsystems, std::string> start();
+
+    [[nodiscard]] Subsystem take_video() { return std::move(video_); }
+
+private:
+    Subsystem audio_;
+    Subsystem events_;
+    Subsystem timer_;
+    Subsystem video_;
+};
+
 struct WindowDeleter {
     void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 };
@@ -59,4 +77,4 @@ using GlContext = std::unique_ptr<void, ContextDeleter>;
 // SDL's error text, as a string.
 std::string error();
 
-}  // namespace ostrel::renderer::sdl
+}  // namespace ostrel::sdl
