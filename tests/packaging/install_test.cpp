@@ -37,13 +37,27 @@ TEST(DesktopFiles, EntryAndMetainfoValidate)
     EXPECT_EQ(meta.status, 0) << meta.output();
 }
 
-TEST(DesktopFiles, MetainfoScreenshotsAreInTheRepository)
+// Software centres show these to players deciding whether to install: full size, true colour.
+TEST(DesktopFiles, MetainfoScreenshotsAreFullSizeTrueColourPngsInTheRepository)
 {
     const std::string xml = read_file(metainfo);
-    const std::regex image("<image>[^<]*/raw/main/([^<]+)</image>");
+    const std::regex image("<image[^>]*>[^<]*/raw/main/([^<]+)</image>");
     int count = 0;
-    for (std::sregex_iterator it(xml.begin(), xml.end(), image), end; it != end; ++it, ++count)
-        EXPECT_TRUE(fs::is_regular_file(source_dir / (*it)[1].str())) << (*it)[1].str();
+    for (std::sregex_iterator it(xml.begin(), xml.end(), image), end; it != end; ++it, ++count) {
+        const fs::path file = source_dir / (*it)[1].str();
+        SCOPED_TRACE(file.string());
+        ASSERT_TRUE(fs::is_regular_file(file));
+        // The PNG header: signature, then the IHDR chunk with width, height, bit depth, colour type.
+        const std::string png = read_file(file);
+        ASSERT_GE(png.size(), 26u);
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(png[i]); };
+        const auto word = [&](std::size_t i) { return byte(i) << 24 | byte(i + 1) << 16 | byte(i + 2) << 8 | byte(i + 3); };
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        EXPECT_EQ(word(16), 1280);
+        EXPECT_EQ(word(20), 720);
+        EXPECT_EQ(byte(24), 8) << "bit depth";
+        EXPECT_TRUE(byte(25) == 2 || byte(25) == 6) << "colour type " << int(byte(25)) << ", not RGB or RGBA";
+    }
     EXPECT_GT(count, 0) << "no screenshots in " << metainfo;
 }
 

@@ -1,0 +1,196 @@
+// screenshots OUTPUT_DIR: draws each scene at the moment that shows it best with the real renderer
+// on SDL's offscreen driver, 1280 × 720, and writes them as true-colour PNGs. Run it from the
+// source tree (the renderer reads data/texture.png from the working directory). The moments are
+// played from the shared fixed seed by a scripted keyboard, so the pictures come out the same on
+// every run with the same driver.
+#include <spng.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ostrel/src/renderer/gl.hpp"
+#include "ostrel/src/renderer/renderer.hpp"
+#include "quillow/src/random.hpp"
+#include "quillow/src/scenes/focus.hpp"
+#include "quillow/src/scenes/growing.hpp"
+#include "quillow/src/scenes/interlude.hpp"
+#include "quillow/src/scenes/intro.hpp"
+#include "quillow/src/scenes/liftoff.hpp"
+#include "quillow/src/scenes/petalflight.hpp"
+#include "quillow/src/scenes/space.hpp"
+#include "tests/support/moments.hpp"
+
+namespace {
+
+using quillow::moments::Player;
+
+constexpr int width = 1280;
+constexpr int height = 720;
+
+// Seeds before the scene is built, since building it draws from the generator.
+template <class Make>
+std::unique_ptr<Player> seeded(Make make)
+{
+    quillow::random::seed(quillow::moments::seed);
+    return std::make_unique<Player>(make());
+}
+
+struct Shot {
+    const char* file;
+    std::function<std::unique_ptr<Player>()> reach;
+};
+
+const std::vector<Shot>& shots()
+{
+    namespace scenes = quillow::scenes;
+    static const std::vector<Shot> list{
+        // The title has fully faded in over the field.
+        {"1-intro.png", [] {
+             auto p = seeded(scenes::intro::make_scene);
+             p->ticks_until(1150);
+             return p;
+         }},
+        // Half designed: ten petals in four waves around a golden centre, the petals' red
+        // swinging. Each property is kept after that many ticks of its step.
+        {"2-focus.png", [] {
+             constexpr std::array<std::uint64_t, 6> keep_after{610, 210, 370, 120, 90, 40};
+             auto p = seeded(scenes::focus::make_scene);
+             while (p->ticks < 5000) {
+                 const auto* f = p->thinker<scenes::focus::FocusThinker>();
+                 const auto step = static_cast<std::size_t>(f->step);
+                 if (step == keep_after.size() && f->step_ticks >= 100) break;
+                 p->tick(step < keep_after.size() && f->step_ticks == keep_after[step]);
+             }
+             return p;
+         }},
+        // Rings up to side 7 planted as soon as allowed, the last one opening.
+        {"3-growing.png", [] {
+             auto p = seeded(scenes::growing::make_scene);
+             while (p->ticks < 20000) {
+                 const auto* g = p->thinker<scenes::growing::GrowingThinker>();
+                 if (g->size > 7 && g->ring_ticks >= 239) break;
+                 p->tick(g->ring_ticks >= 250 && g->ring_ticks % 2 == 0);
+             }
+             return p;
+         }},
+        // The wind raised long enough for petals to stream across.
+        {"4-petal-flight.png", [] {
+             auto p = seeded(scenes::petalflight::make_scene);
+             p->ticks_until(800, true);
+             return p;
+         }},
+        {"5-interlude-1.png", [] {
+             auto p = seeded([] { return scenes::interlude::make_scene(5, 0.625f, 0.0625f); });
+             p->ticks_until(180);
+             return p;
+         }},
+        {"6-interlude-2.png", [] {
+             auto p = seeded([] { return scenes::interlude::make_scene(6, 0.6876f, 0.0623f); });
+             p->ticks_until(180);
+             return p;
+         }},
+        // Charged to the full and launched; the blossom climbs past the clouds.
+        {"7-liftoff.png", [] {
+             auto p = seeded(scenes::liftoff::make_scene);
+             std::uint64_t launched_at = 0;
+             while (p->ticks < 5000) {
+                 const auto* l = p->thinker<scenes::liftoff::LiftoffThinker>();
+                 if (launched_at == 0 && l->launched) launched_at = p->ticks;
+                 if (launched_at != 0 && p->ticks >= launched_at + 130) break;
+                 p->tick(launched_at == 0);
+             }
+             return p;
+         }},
+        // The end card has faded in.
+        {"8-space.png", [] {
+             auto p = seeded(scenes::space::make_scene);
+             p->ticks_until(8400);
+             return p;
+         }},
+    };
+    return list;
+}
+
+// The framebuffer as RGB rows from the top.
+std::vector<std::uint8_t> read_frame()
+{
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width * height * 3));
+    ostrel::renderer::gl::api.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    ostrel::renderer::gl::api.ReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<std::uint8_t> flipped(rows.size());
+    const std::size_t stride = width * 3;
+    for (std::size_t y = 0; y < height; ++y) {
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
+                    flipped.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
+    }
+    return flipped;
+}
+
+void write_png(const std::filesystem::path& path, const std::vector<std::uint8_t>& rgb)
+{
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 9);
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    spng_set_ihdr(ctx, &ihdr);
+    int err = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    std::size_t size = 0;
+    void* png = err == 0 ? spng_get_png_buffer(ctx, &size, &err) : nullptr;
+    spng_ctx_free(ctx);
+    if (png == nullptr) throw std::runtime_error(path.string() + ": " + spng_strerror(err));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(png), static_cast<std::streamsize>(size));
+    std::free(png);
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: screenshots OUTPUT_DIR   (run from the source tree)\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path dir = argv[1];
+        std::filesystem::create_directories(dir);
+        // No display: SDL's offscreen driver gives a real GL context without a window.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        auto core = ostrel::sdl::Core::init();
+        if (!core) throw std::runtime_error(core.error());
+        auto video = ostrel::sdl::Subsystem::init(*core, SDL_INIT_VIDEO);
+        if (!video) throw std::runtime_error(video.error());
+        ostrel::renderer::WindowRequest request;
+        request.title = "screenshots";
+        auto renderer = ostrel::renderer::Renderer::create(std::move(*video), request);
+        if (!renderer) throw std::runtime_error(renderer.error());
+        for (const Shot& shot : shots()) {
+            auto player = shot.reach();
+            (*renderer)->draw(*player->scene);
+            write_png(dir / shot.file, read_frame());
+            std::printf("%s\n", (dir / shot.file).c_str());
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "screenshots: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
