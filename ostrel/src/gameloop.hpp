@@ -25,6 +25,9 @@ struct LoopContext {
     // after a switch the slot holds the scene that was current.
     std::unique_ptr<scene::Scene> pending_scene = std::make_unique<scene::Scene>();
     bool switch_scene = false;
+    // What the last switch left in `pending_scene` (at first the empty scene). Still there at the
+    // next switch, it means no next scene was set.
+    const scene::Scene* parked_scene = pending_scene.get();
 };
 
 struct WindowSettings {
@@ -84,7 +87,8 @@ FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const 
 std::uint32_t idle_time(const LoopTiming& timing, std::uint32_t now);
 
 // Makes the pending scene current when a thinker asked for it; the old scene moves into the
-// pending slot. Returns whether it switched.
+// pending slot. Returns whether it switched. A switch asked for without a new scene in the slot
+// is a fatal error.
 bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene);
 
 class Gameloop {

@@ -1,6 +1,7 @@
 // The loop's arithmetic with a fake clock and the end-of-frame scene switch.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <regex>
 #include <utility>
@@ -253,6 +254,29 @@ TEST(Loop, SceneSwitchesAtTheEndOfTheFrameToTheLastRequest)
     EXPECT_TRUE(first_gone);
     EXPECT_FALSE(old_gone);  // kept in the pending slot until the next switch
     EXPECT_EQ(h.timing.last_time, 107u);  // time before the switch is not charged to the new scene
+}
+
+// Asking for a switch without storing a new scene: at the start (the slot holds its empty scene),
+// after a switch (the slot holds the old scene) and with the slot emptied. None may swap in.
+TEST(Loop, SwitchWithoutANewSceneIsAFatalErrorNamingTheFault)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto switch_with = [](int round) {
+        LoopContext context;
+        auto current = std::make_unique<scene::Scene>();
+        if (round >= 1) {
+            context.pending_scene = std::make_unique<scene::Scene>();
+            context.switch_scene = true;
+            switch_scenes(context, current);
+        }
+        if (round == 2) context.pending_scene.reset();
+        context.switch_scene = true;
+        switch_scenes(context, current);
+    };
+    const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+    EXPECT_EXIT(switch_with(0), failed, "no next scene was set: LoopContext::pending_scene still holds the parked");
+    EXPECT_EXIT(switch_with(1), failed, "no next scene was set: LoopContext::pending_scene still holds the parked");
+    EXPECT_EXIT(switch_with(2), failed, "no next scene was set: LoopContext::pending_scene is empty");
 }
 
 }  // namespace

@@ -50,11 +50,7 @@ namespace ostrel::renderer::gl {
     X(PFNGLCOPYBUFFERSUBDATAPROC, CopyBufferSubData)                                \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                            \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                    \
-    X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                            \
     X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                        \
-    X(PFNGLFENCESYNCPROC, FenceSync)                                                \
-    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                      \
-    X(PFNGLDELETESYNCPROC, DeleteSync)                                              \
     X(PFNGLGENTEXTURESPROC, GenTextures)                                            \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                      \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                            \
@@ -80,6 +76,10 @@ namespace ostrel::renderer::gl {
 
 // Entry points used only where the version or an extension provides them; may stay null.
 #define OSTREL_GL_OPTIONAL(X)                                                       \
+    X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                            \
+    X(PFNGLFENCESYNCPROC, FenceSync)                                                \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                      \
+    X(PFNGLDELETESYNCPROC, DeleteSync)                                              \
     X(PFNGLBUFFERSTORAGEPROC, BufferStorage)                                        \
     X(PFNGLTEXSTORAGE2DPROC, TexStorage2D)                                          \
     X(PFNGLGENSAMPLERSPROC, GenSamplers)                                            \

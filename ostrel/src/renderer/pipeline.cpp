@@ -1,8 +1,11 @@
 #include "ostrel/src/renderer/pipeline.hpp"
 
+#include <SDL.h>
+
 #include <vector>
 
 #include "ostrel/src/failure.hpp"
+#include "ostrel/src/renderer/capabilities.hpp"
 
 namespace ostrel::renderer {
 
@@ -192,6 +195,10 @@ constexpr GLuint64 fence_timeout_ns = 1'000'000'000'000;
 
 std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverInfo& driver)
 {
+    const auto capabilities = decide_capabilities(driver);
+    if (!capabilities) {
+        return std::unexpected(capabilities.error());
+    }
     std::unique_ptr<GlSink> sink(new GlSink());
     take_error();
 
@@ -203,8 +210,17 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
         sink->programs_[p] = std::move(*program);
     }
 
-    const bool storage = gl::api.BufferStorage != nullptr &&
-                         (driver.version_at_least(4, 4) || driver.has_extension("GL_ARB_buffer_storage"));
+    if (capabilities->divisor_from_extension) {
+        gl::api.VertexAttribDivisor =
+            reinterpret_cast<PFNGLVERTEXATTRIBDIVISORPROC>(SDL_GL_GetProcAddress("glVertexAttribDivisorARB"));
+    }
+    const bool storage = capabilities->persistent_ring && gl::api.BufferStorage != nullptr &&
+                         gl::api.FenceSync != nullptr && gl::api.ClientWaitSync != nullptr &&
+                         gl::api.DeleteSync != nullptr;
+    if (gl::api.VertexAttribDivisor == nullptr) {
+        return std::unexpected("The graphics driver reports instanced vertex attributes but provides no "
+                               "glVertexAttribDivisor; driver: " + describe_driver(driver));
+    }
     const auto bytes = static_cast<GLsizeiptr>(ring_bytes);
 
     sink->ring_ = gl::make_buffer();
@@ -219,7 +235,7 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     }
     if (const auto e = take_error(); e != GL_NO_ERROR || (storage && sink->mapping_ == nullptr)) {
         return std::unexpected("Could not create instance buffer: " +
-                               (e != GL_NO_ERROR ? gl::error_name(e) : std::string("mapping failed")));
+                               instance_buffer_failure(ring_bytes, e, e == GL_NO_ERROR));
     }
 
     // One vertex array holds every binding of a draw.

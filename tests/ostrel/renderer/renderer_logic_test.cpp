@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "ostrel/src/renderer/capabilities.hpp"
 #include "ostrel/src/renderer/frame.hpp"
 #include "ostrel/src/renderer/pipeline.hpp"
 #include "ostrel/src/renderer/sheet.hpp"
@@ -88,6 +89,62 @@ TEST(Driver, VersionLinesPrintParsedNumbers)
     }
 }
 
+// Drivers as they describe themselves: what the renderer uses of each, or why it cannot start.
+TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
+{
+    struct Case {
+        const char* version;
+        std::vector<std::string> extensions;
+        bool starts;
+        bool divisor_from_extension;
+        bool persistent_ring;
+        const char* driver_line = "";  // how a refusal names the driver
+    };
+    const Case cases[] = {
+        {"4.5 (Core Profile) Mesa 22.3.6", {}, true, false, true},
+        {"3.3.0 NVIDIA 390.157", {}, true, false, false},
+        {"3.3.0 NVIDIA 390.157", {"GL_ARB_buffer_storage"}, true, false, true},
+        {"3.1 Mesa 10.1", {"GL_ARB_instanced_arrays"}, true, true, false},
+        {"3.1 Mesa 10.1", {"GL_ARB_instanced_arrays", "GL_ARB_buffer_storage"}, true, true, false},
+        {"3.1 Mesa 10.1", {"GL_ARB_instanced_arrays", "GL_ARB_buffer_storage", "GL_ARB_sync"}, true, true, true},
+        {"3.2 Mesa 10.1", {"GL_ARB_instanced_arrays", "GL_ARB_buffer_storage"}, true, true, true},
+        {"3.1 Mesa 10.1", {"GL_ARB_sync", "GL_ARB_buffer_storage"}, false, false, false,
+         "; driver: Vendor Chip, OpenGL 3.1 Mesa 10.1"},
+        {"3.2", {"GL_ARB_instanced_array"}, false, false, false, "; driver: Vendor Chip, OpenGL 3.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.version << " with " << c.extensions.size() << " extensions");
+        DriverInfo driver;
+        driver.vendor = "Vendor";
+        driver.renderer = "Chip";
+        driver.version = *parse_gl_version(c.version);
+        driver.extensions.insert(c.extensions.begin(), c.extensions.end());
+        const auto decided = decide_capabilities(driver);
+        ASSERT_EQ(decided.has_value(), c.starts);
+        if (decided) {
+            EXPECT_EQ(decided->divisor_from_extension, c.divisor_from_extension);
+            EXPECT_EQ(decided->persistent_ring, c.persistent_ring);
+        } else {
+            // Names the missing feature, how to get it, and the driver as a player would report it.
+            EXPECT_NE(decided.error().find("instanced vertex attributes (OpenGL 3.3 or GL_ARB_instanced_arrays)"),
+                      std::string::npos);
+            EXPECT_TRUE(decided.error().ends_with(c.driver_line)) << decided.error();
+        }
+    }
+}
+
+TEST(Driver, InstanceBufferFailureIsSaidInPlainWords)
+{
+    EXPECT_EQ(instance_buffer_failure(25'165'824, GL_OUT_OF_MEMORY, false),
+              "the graphics driver refused the game's 24 MB buffer of sprites: out of video memory "
+              "(GL_OUT_OF_MEMORY)");
+    EXPECT_EQ(instance_buffer_failure(25'165'900, GL_INVALID_VALUE, false),
+              "the graphics driver refused the game's 25 MB buffer of sprites (GL_INVALID_VALUE)");
+    EXPECT_EQ(instance_buffer_failure(1'000, GL_NO_ERROR, true),
+              "the graphics driver could not give the game write access to its 1 MB buffer of sprites "
+              "(mapping the buffer failed)");
+}
+
 TEST(Shaders, TextsHaveTheirExactLengths)
 {
     EXPECT_EQ(vertex_shader_source.size(), 682u);
@@ -110,20 +167,58 @@ TEST(Sheet, DecodesEveryLayoutToRgba)
     EXPECT_EQ(image->rgba, (test::Bytes{10, 20, 30, 40, 50, 60, 70, 80}));
 }
 
-// A good header with broken pixel data passes the header checks and then stops the program.
-TEST(SheetDeathTest, TruncatedPixelDataIsFatal)
+// A PNG whose header is good and whose compressed pixels stop after a few bytes.
+test::Bytes png_with_truncated_pixels()
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::Bytes png = test::solid_png(64, 64, {1, 2, 3, 4});
-    // Keep the header and a few bytes of the compressed pixels.
     std::size_t idat = 8;
     while (std::string(png.begin() + long(idat) + 4, png.begin() + long(idat) + 8) != "IDAT") {
         idat += 12 + (std::size_t(png[idat]) << 24 | std::size_t(png[idat + 1]) << 16 |
                       std::size_t(png[idat + 2]) << 8 | std::size_t(png[idat + 3]));
     }
     png.resize(idat + 8 + 10);
+    return png;
+}
+
+// Bytes in memory never end the process: each error comes back with the stage it belongs to.
+TEST(Sheet, DecodingBytesReturnsEveryErrorWithItsStage)
+{
+    test::Bytes huge = test::solid_png(1, 1, {1, 2, 3, 4});
+    // Width and height in the header become 100000 each.
+    for (std::size_t at : {16u, 20u}) {
+        const std::uint8_t size[] = {0x00, 0x01, 0x86, 0xa0};
+        std::copy(std::begin(size), std::end(size), huge.begin() + long(at));
+    }
+    struct Case {
+        const char* what;
+        test::Bytes bytes;
+        bool in_pixels;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"truncated pixels", png_with_truncated_pixels(), true, "Failed to decode PNG: "},
+        {"not a PNG", {'G', 'I', 'F', '8', '9', 'a'}, false, "Failed to read PNG: "},
+        {"no bytes", {}, false, "Failed to read PNG: "},
+        {"100000 x 100000", huge, false, "Failed to read PNG: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto image = decode_png(c.bytes);
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().in_pixels, c.in_pixels);
+        EXPECT_TRUE(image.error().text.starts_with(c.text)) << image.error().text;
+    }
+    const auto good = decode_png(test::solid_png(3, 2, {9, 8, 7, 6}));
+    ASSERT_TRUE(good.has_value());
+    EXPECT_EQ(good->rgba.size(), 3u * 2u * 4u);
+}
+
+// A good header with broken pixel data passes the header checks and then stops the program.
+TEST(SheetDeathTest, TruncatedPixelDataIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::ScratchDir dir;
-    dir.write_sheet(png);
+    dir.write_sheet(png_with_truncated_pixels());
 
     EXPECT_EXIT(
         {

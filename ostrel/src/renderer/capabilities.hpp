@@ -1,0 +1,33 @@
+#pragma once
+// What the renderer may use of a driver, decided from its version and extension strings only: a
+// non-null entry point is no promise that the feature works.
+
+#include <cstddef>
+#include <expected>
+#include <string>
+
+#include "ostrel/src/renderer/gl.hpp"
+#include "ostrel/src/renderer/window.hpp"
+
+namespace ostrel::renderer {
+
+struct Capabilities {
+    // Per-instance attributes come through glVertexAttribDivisorARB rather than the core name.
+    bool divisor_from_extension = false;
+    // Buffer storage and fence syncs together: the ring is mapped once and guarded by fences.
+    // Without either, each batch maps its own range and the ring is orphaned when it wraps.
+    bool persistent_ring = false;
+};
+
+// Instanced attribute divisors (OpenGL 3.3 or GL_ARB_instanced_arrays) are indispensable; their
+// absence is an error naming the feature and the driver. Fence syncs (OpenGL 3.2 or GL_ARB_sync)
+// and buffer storage (OpenGL 4.4 or GL_ARB_buffer_storage) only choose the ring's path.
+std::expected<Capabilities, std::string> decide_capabilities(const DriverInfo& driver);
+
+// The driver in a line a player can pass on: vendor, renderer and OpenGL version.
+std::string describe_driver(const DriverInfo& driver);
+
+// Why the instance buffer could not be made, in words a player can pass on.
+std::string instance_buffer_failure(std::size_t bytes, GLenum error, bool mapping_failed);
+
+}  // namespace ostrel::renderer
