@@ -49,9 +49,14 @@ std::uint32_t little_endian(const unsigned char* bytes, int count)
     return value;
 }
 
-// SDL2_mixer's WAV music reader divides by the channel count without checking it, so a damaged
-// header would end the game with a floating-point exception. Returns what is wrong with a RIFF
-// WAVE header, nothing for other data (the decoders judge it); the stream is left where it was.
+// Sample rates a WAV may state. The mixer resamples everything to 44100 Hz, so a damaged header
+// stating a few hertz would make a small file decode to gigabytes, slowly.
+constexpr std::uint32_t lowest_wav_rate = 4000;
+constexpr std::uint32_t highest_wav_rate = 384000;
+
+// What is wrong with a RIFF WAVE header that SDL2_mixer would not catch: no channels (its music
+// reader divides by the count) or a sample rate out of range. Nothing for other data (the
+// decoders judge it); the stream is left where it was.
 std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
 {
     const Sint64 start = SDL_RWtell(stream);
@@ -63,10 +68,15 @@ std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
         while (SDL_RWread(stream, chunk, 1, sizeof chunk) == sizeof chunk) {
             const std::uint32_t size = little_endian(chunk + 4, 4);
             if (std::memcmp(chunk, "fmt ", 4) == 0) {
-                unsigned char format[4];
-                if (size >= sizeof format && SDL_RWread(stream, format, 1, sizeof format) == sizeof format &&
-                    little_endian(format + 2, 2) == 0)
+                unsigned char format[8];
+                if (size < sizeof format || SDL_RWread(stream, format, 1, sizeof format) != sizeof format) break;
+                const std::uint32_t rate = little_endian(format + 4, 4);
+                if (little_endian(format + 2, 2) == 0) {
                     problem = "damaged WAV header: it describes 0 channels";
+                } else if (rate < lowest_wav_rate || rate > highest_wav_rate) {
+                    problem = "damaged WAV header: a sample rate of " + std::to_string(rate) + " Hz is outside " +
+                              std::to_string(lowest_wav_rate) + " to " + std::to_string(highest_wav_rate) + " Hz";
+                }
                 break;
             }
             // Chunks are padded to an even size.

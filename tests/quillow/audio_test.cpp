@@ -193,15 +193,19 @@ fs::path scratch_with_effects(const std::string& name)
     return dir;
 }
 
-// The game's charge effect with its header claiming no channels: SDL2_mixer's music reader divides
-// by that count.
-void write_wav_without_channels(const fs::path& file)
+// The game's charge effect with `bytes` written over its header at `offset`.
+void write_damaged_wav(const fs::path& file, std::size_t offset, std::string_view bytes)
 {
     std::ifstream in(source_dir / "data" / "flower_charge.wav", std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    bytes[22] = bytes[23] = '\0';
-    std::ofstream(file, std::ios::binary) << bytes;
+    std::string wav{std::istreambuf_iterator<char>(in), {}};
+    wav.replace(offset, bytes.size(), bytes);
+    std::ofstream(file, std::ios::binary) << wav;
 }
+
+// Channel count and sample rate in a WAV header.
+constexpr std::size_t wav_channels = 22;
+constexpr std::size_t wav_rate = 24;
+using namespace std::string_view_literals;
 
 void start_in(const fs::path& dir, const char* driver)
 {
@@ -222,9 +226,11 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
     std::ofstream(dir / "data" / "flower_charge.wav") << "not a wave file";
     EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::setup()), failed_with_status,
                 "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
-    write_wav_without_channels(dir / "data" / "flower_charge.wav");
+    // A header stating 1 Hz would decode to half a gigabyte, slowly: refused at once instead.
+    write_damaged_wav(dir / "data" / "flower_charge.wav", wav_rate, "\x01\0\0\0"sv);
     EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::setup()), failed_with_status,
-                "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
+                "Could not decode sound effect \"data/flower_charge.wav\": \"damaged WAV header: a sample rate of 1 "
+                "Hz is outside 4000 to 384000 Hz\"");
     fs::remove_all(dir);
 }
 
@@ -249,7 +255,7 @@ TEST(AudioFailure, AMusicTrackThatCannotBeOpenedIsFatal)
     EXPECT_EXIT(play("data/OST.ogg"), failed_with_status, "Could not open music: \".+\"");
     EXPECT_EXIT(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");
     // A damaged WAV under a track's name is refused in words, not with a floating-point exception.
-    write_wav_without_channels(dir / "data" / "OST.ogg");
+    write_damaged_wav(dir / "data" / "OST.ogg", wav_channels, "\0\0"sv);
     EXPECT_EXIT(play("data/OST.ogg"), failed_with_status,
                 "Could not open music: \"damaged WAV header: it describes 0 channels\"");
     fs::remove_all(dir);
