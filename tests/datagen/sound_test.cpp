@@ -1,34 +1,31 @@
 // The sound files in data/: the generator makes exactly these, and they have the shape the game
-// and its players need (format, length, loudness, no clipping, loops without a click or a gap).
+// and its players need: format and length, loudness as people hear it, true peaks, a melody that
+// is heard and some air above it, tracks that develop instead of repeating, effects that stand a
+// little above the music and open without a click, loops without a jump.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "tools/datagen/sound/measure.hpp"
+
 namespace fs = std::filesystem;
+using namespace datagen::sound;
 
 namespace {
 
 const fs::path data_dir = fs::path(QUILLOW_SOURCE_DIR) / "data";
-
-struct Audio {
-    int rate = 0;
-    int channels = 0;
-    std::vector<float> samples;  // interleaved
-    std::size_t frames() const { return channels ? samples.size() / static_cast<std::size_t>(channels) : 0; }
-    double seconds() const { return static_cast<double>(frames()) / rate; }
-};
 
 std::vector<char> read_bytes(const fs::path& file)
 {
@@ -36,98 +33,59 @@ std::vector<char> read_bytes(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::uint32_t le(const char* p, int bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
-// Walks the RIFF chunks; only 16-bit PCM is accepted.
-Audio decode_wav(const fs::path& file)
-{
-    const auto bytes = read_bytes(file);
-    Audio out;
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return out;
-    int bits = 0, format = 0;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::uint32_t size = le(bytes.data() + at + 4, 4);
-        const char* body = bytes.data() + at + 8;
-        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
-            format = static_cast<int>(le(body, 2));
-            out.channels = static_cast<int>(le(body + 2, 2));
-            out.rate = static_cast<int>(le(body + 4, 4));
-            bits = static_cast<int>(le(body + 14, 2));
-        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0 && format == 1 && bits == 16) {
-            for (std::uint32_t i = 0; i + 1 < size && at + 8 + i + 1 < bytes.size(); i += 2)
-                out.samples.push_back(static_cast<std::int16_t>(le(body + i, 2)) / 32768.0f);
-        }
-        at += 8 + size + (size & 1);
-    }
-    return out;
-}
-
-Audio decode_ogg(const fs::path& file)
-{
-    Audio out;
-    OggVorbis_File vf;
-    if (ov_fopen(file.c_str(), &vf) != 0) return out;
-    const vorbis_info* info = ov_info(&vf, -1);
-    out.rate = static_cast<int>(info->rate);
-    out.channels = info->channels;
-    float** pcm = nullptr;
-    int section = 0;
-    for (long n; (n = ov_read_float(&vf, &pcm, 4096, &section)) > 0;)
-        for (long i = 0; i < n; ++i)
-            for (int c = 0; c < out.channels; ++c) out.samples.push_back(pcm[c][i]);
-    ov_clear(&vf);
-    return out;
-}
-
-Audio decode(const fs::path& file) { return file.extension() == ".wav" ? decode_wav(file) : decode_ogg(file); }
-
 double db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
 
-double peak_db(const Audio& a, std::size_t from_frame, std::size_t to_frame)
+double peak_db(const Stereo& s, std::size_t from, std::size_t to)
 {
     float peak = 0;
-    for (std::size_t i = from_frame * a.channels; i < to_frame * a.channels; ++i)
-        peak = std::max(peak, std::abs(a.samples[i]));
+    for (std::size_t i = from; i < to; ++i) peak = std::max({peak, std::abs(s.l[i]), std::abs(s.r[i])});
     return db(peak);
 }
 
-double rms_db(const Audio& a, std::size_t from_frame, std::size_t to_frame)
+double rms_db(const Stereo& s, std::size_t from, std::size_t to)
 {
     double sum = 0;
-    for (std::size_t i = from_frame * a.channels; i < to_frame * a.channels; ++i)
-        sum += double(a.samples[i]) * a.samples[i];
-    return db(std::sqrt(sum / static_cast<double>((to_frame - from_frame) * a.channels)));
+    for (std::size_t i = from; i < to; ++i) sum += double(s.l[i]) * s.l[i] + double(s.r[i]) * s.r[i];
+    return db(std::sqrt(sum / static_cast<double>(2 * (to - from))));
 }
 
+// What the game does with each file: an effect's mixer volume and the track that plays under it.
 struct Expect {
     const char* name;
     bool music;
     double min_seconds, max_seconds;
+    int volume = 64;
+    const char* over = nullptr;
 };
 
 const Expect effects[] = {
-    {"flower_grow.wav", false, 0.4, 1.0},
-    {"flower_select.wav", false, 0.15, 0.5},
-    {"flower_grow_finish.ogg", false, 1.5, 2.5},
-    {"flower_charge.wav", false, 0.02, 0.1},
-    {"flower_liftoff.ogg", false, 2.0, 3.0},
+    {"flower_grow.wav", false, 0.4, 1.0, 80, "Golden_Glow.ogg"},
+    {"flower_select.wav", false, 0.15, 0.5, 80, "Bokeh.ogg"},
+    {"flower_grow_finish.ogg", false, 1.5, 2.5, 128, "Golden_Glow.ogg"},
+    {"flower_charge.wav", false, 0.02, 0.1, 128, "Rainbow_Noise_Shortened.ogg"},
+    {"flower_liftoff.ogg", false, 2.0, 3.0, 128, "Rainbow_Noise_Shortened.ogg"},
 };
 const Expect tracks[] = {
     {"OST.ogg", true, 60, 90},
     {"Bokeh.ogg", true, 60, 90},
     {"Golden_Glow.ogg", true, 60, 90},
     {"Rainbow_Noise_Shortened.ogg", true, 60, 90},
-    {"Overtuned.ogg", true, 60, 90},
+    // The space scene is watched for minutes: its track must not start again before the end card.
+    {"Overtuned.ogg", true, 150, 200},
 };
+
+void PrintTo(const Expect& e, std::ostream* os) { *os << e.name; }
+
+Stereo load(const char* name)
+{
+    Decoded d = read_sound(data_dir / name);
+    EXPECT_GT(d.pcm.frames(), 0u) << "cannot decode " << name;
+    return std::move(d.pcm);
+}
 
 class Sounds : public ::testing::TestWithParam<Expect> {};
 class Tracks : public ::testing::TestWithParam<Expect> {};
+class Effects : public ::testing::TestWithParam<Expect> {};
 
 std::string test_name(const ::testing::TestParamInfo<Expect>& info)
 {
@@ -136,7 +94,58 @@ std::string test_name(const ::testing::TestParamInfo<Expect>& info)
     return name;
 }
 
+// Both channels of `seconds` of sound from a function of time.
+template <class F>
+Stereo signal(double seconds, F f)
+{
+    Stereo s(static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t i = 0; i < s.frames(); ++i) s.l[i] = s.r[i] = static_cast<float>(f(static_cast<double>(i) / kRate));
+    return s;
+}
+
+double sine(double hz, double t) { return std::sin(2 * std::numbers::pi * hz * t); }
+
 }  // namespace
+
+// The measures themselves, on signals whose answer is known.
+TEST(ListeningMeasures, ReadKnownSignals)
+{
+    // A 1 kHz sine at -20 dBFS in both channels reads -20 LUFS; its true peak is its amplitude.
+    const Stereo steady = signal(5, [](double t) { return 0.1 * sine(1000, t); });
+    EXPECT_NEAR(integrated_lufs(steady), -20.0, 0.2);
+    EXPECT_NEAR(true_peak_db(steady), -20.0, 0.2);
+    // A tenth of a second of it in silence is as loud, at its loudest, as the steady tone.
+    const Stereo burst = signal(1, [](double t) { return t >= 0.4 && t < 0.5 ? 0.1 * sine(1000, t) : 0.0; });
+    EXPECT_NEAR(loudest_lufs(burst), -20.0, 0.5);
+
+    struct Bands {
+        double hz, presence_min, presence_max, air_min, air_max;
+    } cases[] = {{300, -200, -30, -200, -30}, {2000, -0.1, 0, -200, -30}, {6000, -200, -30, -0.1, 0}};
+    for (const Bands& c : cases) {
+        SCOPED_TRACE(c.hz);
+        // A quiet 100 Hz hum underneath counts for little once weighted as the ear hears it.
+        const BandShares b = band_shares(signal(3, [&](double t) { return 0.3 * sine(c.hz, t) + 0.01 * sine(100, t); }));
+        EXPECT_GE(b.presence_db, c.presence_min);
+        EXPECT_LE(b.presence_db, c.presence_max);
+        EXPECT_GE(b.air_db, c.air_min);
+        EXPECT_LE(b.air_db, c.air_max);
+    }
+
+    // A two-second swell played over and over: every moment has its twin. A tone gliding up seven
+    // octaves over the whole length: none has.
+    const Stereo looped = signal(20, [](double t) { return (0.3 + 0.7 * std::abs(sine(0.25, t))) * 0.2 * sine(440, t); });
+    EXPECT_GT(twin_share(looped), 0.95);
+    const Stereo glide = signal(20, [](double t) {
+        // An exponential sweep from 100 Hz: the phase is the integral of 100 * 2^(7t/20).
+        const double rate = 7 * std::numbers::ln2 / 20;
+        return 0.2 * std::sin(2 * std::numbers::pi * 100 / rate * (std::exp(rate * t) - 1));
+    });
+    EXPECT_LT(twin_share(glide), 0.05);
+
+    // A tone that starts at its crest clicks; the same tone raised over 10 ms does not.
+    EXPECT_GT(onset_step(signal(0.2, [](double t) { return 0.5 * sine(440, t + 0.25 / 440); })), 0.9);
+    EXPECT_LT(onset_step(signal(0.2, [](double t) { return 0.5 * std::min(1.0, t / 0.01) * sine(440, t + 0.25 / 440); })), 0.1);
+}
 
 TEST(SoundGenerator, RegeneratesTheCommittedFiles)
 {
@@ -155,61 +164,91 @@ TEST(SoundGenerator, RegeneratesTheCommittedFiles)
         if (made == kept) continue;
         // Another libvorbis may lay the stream out differently; the sound must still be the same.
         ASSERT_EQ(fs::path(s.name).extension(), ".ogg") << "a WAV file differs from data/";
-        const Audio a = decode(out / s.name), b = decode(data_dir / s.name);
-        ASSERT_EQ(a.samples.size(), b.samples.size());
+        const Stereo a = read_sound(out / s.name).pcm, b = read_sound(data_dir / s.name).pcm;
+        ASSERT_EQ(a.frames(), b.frames());
         double worst = 0;
-        for (std::size_t i = 0; i < a.samples.size(); ++i)
-            worst = std::max(worst, double(std::abs(a.samples[i] - b.samples[i])));
+        for (std::size_t i = 0; i < a.frames(); ++i)
+            worst = std::max({worst, double(std::abs(a.l[i] - b.l[i])), double(std::abs(a.r[i] - b.r[i]))});
         EXPECT_LT(worst, 1e-3);
     }
     fs::remove_all(out);
 }
 
-TEST_P(Sounds, HaveTheRightShapeAndLevel)
+TEST_P(Sounds, HaveTheRightShapeAndPeaks)
 {
     const Expect& s = GetParam();
-    const Audio a = decode(data_dir / s.name);
-    ASSERT_FALSE(a.samples.empty()) << "cannot decode " << s.name;
-    EXPECT_EQ(a.rate, 44100);
-    EXPECT_EQ(a.channels, 2);
-    EXPECT_GE(a.seconds(), s.min_seconds);
-    EXPECT_LE(a.seconds(), s.max_seconds);
-
-    const std::size_t n = a.frames();
-    const double peak = peak_db(a, 0, n);
-    EXPECT_LE(peak, -1.0) << "too close to clipping";
+    const Decoded d = read_sound(data_dir / s.name);
+    ASSERT_GT(d.pcm.frames(), 0u) << "cannot decode " << s.name;
+    EXPECT_EQ(d.rate, 44100);
+    EXPECT_EQ(d.channels, 2);
+    const double seconds = static_cast<double>(d.pcm.frames()) / d.rate;
+    EXPECT_GE(seconds, s.min_seconds);
+    EXPECT_LE(seconds, s.max_seconds);
+    // Room for the converters of every sound card: no peak, between samples either, above -1 dBTP.
+    EXPECT_LE(true_peak_db(d.pcm), -1.0);
     // Sound starts at once: an effect on its trigger, a track with no silent gap at the loop point.
-    EXPECT_GT(peak_db(a, 0, 2205), -30.0) << "silent start";
-    if (s.music) {
-        // Every track at the same loudness, so scene changes do not jump in level.
-        EXPECT_NEAR(rms_db(a, 0, n), -18.0, 1.0);
-    } else {
-        EXPECT_GT(peak, -12.0) << "too quiet to hear over the music";
-        // Ends in silence: no click when the chunk stops.
-        EXPECT_LT(peak_db(a, n - 441, n), -40.0) << "cut off at the end";
+    EXPECT_GT(peak_db(d.pcm, 0, 2205), -30.0) << "silent start";
+}
+
+TEST(TrackLoudness, EveryTrackAtMinus16LufsAndAllWithinOneLu)
+{
+    double quietest = 0, loudest = -100;
+    for (const Expect& t : tracks) {
+        SCOPED_TRACE(t.name);
+        const double lufs = integrated_lufs(load(t.name));
+        EXPECT_NEAR(lufs, -16.0, 0.5);
+        quietest = std::min(quietest, lufs);
+        loudest = std::max(loudest, lufs);
     }
+    // Scene changes do not jump in level.
+    EXPECT_LE(loudest - quietest, 1.0);
+}
+
+TEST_P(Tracks, CarryTheMelodyAndSomeAir)
+{
+    const BandShares b = band_shares(load(GetParam().name));
+    EXPECT_GE(b.presence_db, -9.0) << "muffled: little energy where melodies and instruments' character live";
+    EXPECT_GE(b.air_db, -22.0) << "dull: no air above 4 kHz";
+}
+
+TEST_P(Tracks, DevelopInsteadOfRepeating)
+{
+    EXPECT_LE(twin_share(load(GetParam().name)), 0.15) << "too many moments come back unchanged";
 }
 
 TEST_P(Tracks, LoopWithoutAJump)
 {
-    const Expect& s = GetParam();
-    const Audio a = decode(data_dir / s.name);
-    ASSERT_FALSE(a.samples.empty());
+    const Stereo a = load(GetParam().name);
+    ASSERT_GT(a.frames(), 0u);
     const std::size_t n = a.frames();
-    for (int c = 0; c < a.channels; ++c) {
-        SCOPED_TRACE("channel " + std::to_string(c));
-        auto at = [&](std::size_t frame) { return a.samples[frame * a.channels + static_cast<std::size_t>(c)]; };
+    for (const auto* ch : {&a.l, &a.r}) {
+        SCOPED_TRACE(ch == &a.l ? "left" : "right");
         std::vector<float> steps;
-        for (std::size_t i = 1; i < n; ++i) steps.push_back(std::abs(at(i) - at(i - 1)));
+        for (std::size_t i = 1; i < n; ++i) steps.push_back(std::abs((*ch)[i] - (*ch)[i - 1]));
         std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() * 999 / 1000), steps.end());
         const float usual = steps[steps.size() * 999 / 1000];
         // Going from the last sample back to the first must look like any other step in the music.
-        EXPECT_LE(std::abs(at(0) - at(n - 1)), usual);
+        EXPECT_LE(std::abs((*ch)[0] - (*ch)[n - 1]), usual);
     }
     // The level on both sides of the seam matches: no fade in or out at the loop point.
     EXPECT_NEAR(rms_db(a, 0, 4410), rms_db(a, n - 4410, n), 6.0);
 }
 
+TEST_P(Effects, StandAboveTheMusicOpenSoftlyAndRingOut)
+{
+    const Expect& e = GetParam();
+    const Stereo s = load(e.name);
+    ASSERT_GT(s.frames(), 0u);
+    // As the game plays them: the effect at its chunk volume, its scene's track at music volume 64.
+    const double music = integrated_lufs(load(e.over)) + 20 * std::log10(64 / 128.0);
+    const double effect = loudest_lufs(s) + 20 * std::log10(e.volume / 128.0);
+    EXPECT_GE(effect - music, 3.0) << "lost under the music";
+    EXPECT_LE(effect - music, 8.0) << "startling over the music";
+    EXPECT_LE(onset_step(s, 0.003), 0.1) << "clicks on every press";
+    EXPECT_LT(peak_db(s, s.frames() - 441, s.frames()), -40.0) << "cut off at the end";
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, Sounds, ::testing::ValuesIn(effects), test_name);
 INSTANTIATE_TEST_SUITE_P(Tracks, Sounds, ::testing::ValuesIn(tracks), test_name);
 INSTANTIATE_TEST_SUITE_P(Data, Tracks, ::testing::ValuesIn(tracks), test_name);
+INSTANTIATE_TEST_SUITE_P(Data, Effects, ::testing::ValuesIn(effects), test_name);

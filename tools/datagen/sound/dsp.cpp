@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/datagen/sound/measure.hpp"
+
 namespace datagen::sound {
 namespace {
 
@@ -326,7 +328,10 @@ Mono pluck(double hz, const Pluck& p, Rng& rng)
         mean += lp;
     }
     mean /= static_cast<double>(burst);
-    for (auto& e : excite) e -= static_cast<float>(mean);
+    // The burst swells in over a millisecond or two: a plucked string, not a click.
+    const double swell = std::min(static_cast<double>(burst), seconds_to_frames(0.0015));
+    for (std::size_t i = 0; i < burst; ++i)
+        excite[i] = static_cast<float>((excite[i] - mean) * smooth(static_cast<double>(i) / swell));
     auto at = [&](double pos) -> double {
         if (pos < 0) return 0.0;
         const auto i = static_cast<std::size_t>(pos);
@@ -345,11 +350,13 @@ Mono pluck(double hz, const Pluck& p, Rng& rng)
     return out;
 }
 
-Mono lead(double hz, double seconds, double attack, double release)
+Mono lead(double hz, double seconds, double attack, double release, double breath, Rng& rng)
 {
     const auto n = static_cast<std::size_t>(seconds_to_frames(seconds + release));
     Mono out(n);
     const Envelope envelope{seconds_to_frames(attack), seconds_to_frames(seconds), seconds_to_frames(release)};
+    Svf hiss;
+    hiss.tune(std::min(hz * 6, 9000.0), 0.9);
     double phase = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = i / static_cast<double>(kRate);
@@ -357,9 +364,12 @@ Mono lead(double hz, double seconds, double attack, double release)
         phase += hz * (1 + vibrato) / kRate;
         if (phase > 1) phase -= 1;
         const double env = envelope.at(i);
-        const double tone = table_sin(phase) + 0.3 * table_sin(2 * phase) + 0.12 * table_sin(3 * phase) +
-                            0.04 * table_sin(4 * phase);
-        out[i] = static_cast<float>(env * tone * 0.7);
+        const double tone = table_sin(phase) + 0.35 * table_sin(2 * phase) + 0.18 * table_sin(3 * phase) +
+                            0.08 * table_sin(4 * phase) + 0.04 * table_sin(5 * phase);
+        hiss.run(rng.range(-1, 1));
+        // The breath is strongest as the note speaks, then settles under the tone.
+        const double puff = breath * (0.5 + 0.5 * std::exp(-t / 0.08));
+        out[i] = static_cast<float>(env * (tone * 0.7 + puff * hiss.band));
     }
     return out;
 }
@@ -423,6 +433,27 @@ Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng, dou
     return out;
 }
 
+Stereo air(std::size_t frames, double low_hz, double high_hz, Rng& rng)
+{
+    Stereo out(frames);
+    for (auto* ch : {&out.l, &out.r}) {
+        Mono noise(frames);
+        for (auto& v : noise) v = static_cast<float>(rng.range(-1, 1));
+        Svf high, low;
+        high.tune(low_hz, 0.7);
+        low.tune(high_hz, 0.7);
+        // Twice round the loop, keeping the second pass, so the filters have settled at the seam.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                high.run(noise[i]);
+                low.run(high.high);
+                if (pass == 1) (*ch)[i] = static_cast<float>(low.low);
+            }
+        }
+    }
+    return out;
+}
+
 void Mixer::add(const Mono& note, double start_seconds, double gain, double pan, double verb_send,
                 double echo_send)
 {
@@ -465,13 +496,13 @@ Stereo finish_shot(const Mixer& mix, const Reverb& reverb, double verb_level, co
     return run_effects(mix, reverb, verb_level, delay, echo_level, 1);
 }
 
-void master_rms(Stereo& s, double rms_db, double ceiling_db, bool circular)
+void master_loop(Stereo& s, double lufs, double ceiling_db)
 {
     const std::size_t n = s.frames();
     for (auto* ch : {&s.l, &s.r}) {
         std::vector<float> out(n);
         double x1 = 0, y1 = 0;
-        for (int pass = 0; pass < (circular ? 2 : 1); ++pass) {
+        for (int pass = 0; pass < 2; ++pass) {
             for (std::size_t i = 0; i < n; ++i) {
                 const double x = (*ch)[i];
                 y1 = x - x1 + 0.9995 * y1;
@@ -481,35 +512,45 @@ void master_rms(Stereo& s, double rms_db, double ceiling_db, bool circular)
         }
         *ch = std::move(out);
     }
-    double sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += double(s.l[i]) * s.l[i] + double(s.r[i]) * s.r[i];
-    const double rms = std::sqrt(sum / (2.0 * static_cast<double>(n)));
-    const double gain = std::pow(10.0, rms_db / 20.0) / std::max(rms, 1e-9);
     const double ceiling = std::pow(10.0, ceiling_db / 20.0);
-    const double knee = ceiling * 0.6;
-    for (auto* ch : {&s.l, &s.r}) {
-        for (auto& v : *ch) {
-            const double x = v * gain;
-            const double a = std::abs(x);
-            const double y = a <= knee ? a : knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee));
-            v = static_cast<float>(std::copysign(y, x));
+    const double knee = ceiling * 0.7;
+    auto limited = [&](double gain) {
+        Stereo out = s;
+        for (auto* ch : {&out.l, &out.r}) {
+            for (auto& v : *ch) {
+                const double x = v * gain;
+                const double a = std::abs(x);
+                const double y = a <= knee ? a : knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee));
+                v = static_cast<float>(std::copysign(y, x));
+            }
         }
+        return out;
+    };
+    // The limiter takes a little loudness off the loudest passages; two corrections bring it back.
+    double gain = 1.0;
+    Stereo out = s;
+    for (int round = 0; round < 3; ++round) {
+        out = limited(gain);
+        gain *= std::pow(10.0, (lufs - integrated_lufs(out)) / 20.0);
     }
+    s = std::move(out);
 }
 
-void master_peak(Stereo& s, double peak_db, double fade)
+void master_shot(Stereo& s, double loudest, double attack, double fade)
 {
-    float peak = 1e-9f;
-    for (std::size_t i = 0; i < s.frames(); ++i)
-        peak = std::max({peak, std::abs(s.l[i]), std::abs(s.r[i])});
-    const auto gain = static_cast<float>(std::pow(10.0, peak_db / 20.0) / peak);
     const double n = static_cast<double>(s.frames());
-    const double f = fade * kRate;
+    const double rise = attack * kRate, fall = fade * kRate;
     for (std::size_t i = 0; i < s.frames(); ++i) {
-        float g = gain;
-        if (static_cast<double>(i) + f > n) g *= static_cast<float>(smooth((n - static_cast<double>(i)) / f));
+        const double x = static_cast<double>(i);
+        auto g = static_cast<float>(smooth(x / rise));
+        if (x + fall > n) g *= static_cast<float>(smooth((n - x) / fall));
         s.l[i] *= g;
         s.r[i] *= g;
+    }
+    const auto gain = static_cast<float>(std::pow(10.0, (loudest - loudest_lufs(s)) / 20.0));
+    for (std::size_t i = 0; i < s.frames(); ++i) {
+        s.l[i] *= gain;
+        s.r[i] *= gain;
     }
 }
 

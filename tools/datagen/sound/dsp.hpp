@@ -77,8 +77,9 @@ struct Pluck {
 };
 Mono pluck(double hz, const Pluck& p, Rng& rng);
 
-// A soft flute-like lead: a few harmonics, gentle vibrato after the attack.
-Mono lead(double hz, double seconds, double attack, double release);
+// A soft flute-like lead: a few harmonics, gentle vibrato after the attack, and a breath of
+// high noise that follows the tone (`breath` is its level against the tone).
+Mono lead(double hz, double seconds, double attack, double release, double breath, Rng& rng);
 
 // A sine bass with a touch of second harmonic.
 Mono bass(double hz, double seconds, double attack, double release);
@@ -92,6 +93,10 @@ Mono hat(double decay, Rng& rng);
 // Noise through a band-pass whose centre sweeps from `from_hz` to `to_hz` under a raised-cosine swell
 // that peaks at the fraction `peak_at` of its length.
 Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng, double peak_at = 0.5);
+
+// Noise between `low_hz` and `high_hz` that loops seamlessly over `frames` samples, a little
+// different on each side: the air of a room, wind, or a cymbal's wash.
+Stereo air(std::size_t frames, double low_hz, double high_hz, Rng& rng);
 
 // ---- Mixing --------------------------------------------------------------------------------------
 
@@ -137,11 +142,12 @@ Stereo finish_loop(const Mixer& mix, const Reverb& reverb, double verb_level, co
 Stereo finish_shot(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay,
                    double echo_level);
 
-// Scales to the RMS level (dBFS over both channels) and bends peaks softly under `ceiling_db`.
-// `circular` runs the DC blocker over the loop twice so the seam stays continuous.
-void master_rms(Stereo& s, double rms_db, double ceiling_db, bool circular);
+// Scales a loop to the integrated loudness `lufs` (EBU R128) and bends peaks softly under
+// `ceiling_db`. The DC blocker runs over the loop twice so the seam stays continuous.
+void master_loop(Stereo& s, double lufs, double ceiling_db);
 
-// Scales so the peak sits at `peak_db`; fades the last `fade` seconds to silence.
-void master_peak(Stereo& s, double peak_db, double fade);
+// Shapes a one-shot: a raised-cosine rise over the first `attack` seconds, a fall to silence over
+// the last `fade` seconds, and a gain that puts its loudest 100 ms at `loudest_lufs`.
+void master_shot(Stereo& s, double loudest_lufs, double attack, double fade);
 
 }  // namespace datagen::sound

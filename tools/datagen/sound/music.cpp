@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace datagen::sound {
@@ -23,28 +24,84 @@ struct Chord {
     std::vector<int> tones;  // voicing, low to high
 };
 
-// One melody note: bar, beat within the bar, length in beats, MIDI note.
-struct Note {
-    int bar;
-    double beat, length;
-    int midi;
-};
+// The instruments that carry melodies, arpeggios and counter-lines.
+enum class Voice { celesta, piano, glock, mallet, harp, flute, slow_bell };
 
-// The chord under `bar`; the progression repeats when the song is longer.
-const Chord& chord_at(const std::vector<Chord>& chords, int bar)
+Mono play(Voice voice, int midi, double seconds, Rng& rng)
 {
-    return chords[static_cast<std::size_t>(bar) % chords.size()];
+    const double hz = midi_hz(midi);
+    switch (voice) {
+    case Voice::celesta:
+        return bell(hz, {.ratio = 4.0, .index = 1.0, .index_decay = 0.1, .decay = 0.8});
+    case Voice::piano:
+        return bell(hz, {.ratio = 1.0, .index = 1.5, .index_decay = 0.22, .decay = 1.1});
+    case Voice::glock:
+        return bell(hz, {.ratio = 3.0, .index = 1.3, .index_decay = 0.15, .decay = 1.2, .attack = 0.003});
+    case Voice::mallet:
+        return bell(hz, {.ratio = 4.0, .index = 2.2, .index_decay = 0.03, .decay = 0.35, .attack = 0.003});
+    case Voice::harp:
+        return pluck(hz, {.length = std::min(2.4, seconds + 1.4), .brightness = 0.6, .sustain = 0.997}, rng);
+    case Voice::flute:
+        return lead(hz, seconds * 0.92, 0.05, 0.35, 0.12, rng);
+    case Voice::slow_bell:
+        return bell(hz, {.ratio = 2.0, .index = 0.7, .index_decay = 0.8, .decay = 2.4, .attack = 0.03});
+    }
+    return {};
 }
 
-// One of the chord's tones, any of them equally likely.
-int random_tone(const Chord& c, Rng& rng)
+// A melody note: beat from the start of its phrase, length in beats, scale degree (0: the tonic).
+struct Tone {
+    double beat, length;
+    int degree;
+};
+struct Theme {
+    int bars;
+    std::vector<Tone> tones;
+};
+
+// A major key by its tonic's MIDI note.
+int degree_midi(int tonic, int degree)
 {
-    return c.tones[static_cast<std::size_t>(rng.pick(static_cast<int>(c.tones.size())))];
+    static constexpr int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
+    const int octave = degree >= 0 ? degree / 7 : -((6 - degree) / 7);
+    return tonic + kMajor[degree - 7 * octave] + 12 * octave;
+}
+
+// The theme come back changed: moved by scale steps, some notes turned to neighbours, some long
+// notes split into two.
+Theme varied(const Theme& theme, int shift, double change, Rng& rng)
+{
+    Theme out{theme.bars, {}};
+    for (const Tone& t : theme.tones) {
+        int degree = t.degree + shift;
+        if (rng.chance(change)) degree += rng.chance(0.5) ? 1 : -1;
+        if (t.length >= 2 && rng.chance(change)) {
+            const double half = t.length / 2;
+            out.tones.push_back({t.beat, half, degree});
+            out.tones.push_back({t.beat + half, half, degree + (rng.chance(0.5) ? 1 : 2)});
+        } else {
+            out.tones.push_back({t.beat, t.length, degree});
+        }
+    }
+    return out;
+}
+
+// The chord tone nearest to `midi` (ties go down), so held and stressed notes never clash.
+int snap(int midi, const Chord& c)
+{
+    for (int d : {0, -1, 1, -2, 2, -3, 3}) {
+        const int pc = ((midi + d) % 12 + 12) % 12;
+        for (int t : c.tones)
+            if (t % 12 == pc) return midi + d;
+        if (c.bass % 12 == pc) return midi + d;
+    }
+    return midi;
 }
 
 // A few milliseconds early or late, so repeated patterns breathe.
 double jitter(Rng& rng, double ms) { return rng.range(-ms, ms) / 1000.0; }
 double vary(Rng& rng, double amount) { return 1.0 + rng.range(-amount, amount); }
+double db_gain(double db) { return std::pow(10.0, db / 20.0); }
 
 // Spreads the tones of a chord across the stereo field.
 double spread(std::size_t i, std::size_t n, double width)
@@ -52,61 +109,233 @@ double spread(std::size_t i, std::size_t n, double width)
     return n < 2 ? 0.0 : width * (2.0 * static_cast<double>(i) / static_cast<double>(n - 1) - 1.0);
 }
 
-void add_pads(Mixer& mix, const Song& song, const std::vector<Chord>& chords, Pad voice, double gain,
-              double verb, double echo, Rng& rng, double width = 0.6, int transpose = 0)
+// One arpeggio step: when in the bar, which tone of the two-octave chord run (-1: the whole chord
+// rolled), and how hard.
+struct Step {
+    double beat;
+    int index;
+    double velocity;
+};
+
+// A section of a piece and what plays in it. Gains are linear; zero leaves a layer out.
+struct Section {
+    int bars = 4;
+    std::vector<Chord> chords{};  // one per `chord_bars` bars, repeating through the section
+    int chord_bars = 1;
+    double level_db = 0;        // the whole section's dynamic
+
+    double pad = 0;
+    Pad pad_voice{.attack = 0.8, .release = 1.5, .cutoff = 3.0, .detune = 8};
+    int pad_shift = 0;
+    double swell = 0;           // pads rise by this share through the section
+    double bloom = 0;           // the pads' low-pass opens by this share through the section
+
+    double bass = 0;
+    int bass_notes = 1;         // per bar: 1 held, 8 a pulse of eighths
+
+    double arp = 0;
+    Voice arp_voice = Voice::celesta;
+    std::vector<Step> arp_steps{};
+    int arp_shift = 12;
+
+    double lead = 0;
+    Voice lead_voice = Voice::flute;
+    std::vector<Theme> phrases{};  // played one after another from `lead_from` bars into the section
+    int lead_from = 0;
+    int lead_octave = 0;
+
+    double counter = 0;          // a slow line of chord tones that answers the melody
+    Voice counter_voice = Voice::flute;
+    int counter_low = 60;
+
+    double glints = 0;           // chance per eighth of a high, far-off bell
+    double air = 0;              // the track's air stem, as a gain
+    int drums = 0;               // 0 none, 1 hats, 2 kick and hats, 3 with ghost notes
+    bool sweep_in = false;       // a wind sweep rising into the section
+};
+
+struct Sends {
+    double pad_verb = 0.5, arp_verb = 0.35, arp_echo = 0.2, lead_verb = 0.35, lead_echo = 0.2;
+};
+
+struct Piece {
+    Song song;
+    int tonic;  // MIDI note of the melody's tonic
+    std::vector<Section> sections;
+    Sends sends;
+};
+
+const Chord& chord_in(const Section& s, int bar) { return s.chords[static_cast<std::size_t>(bar / s.chord_bars) % s.chords.size()]; }
+
+// Lays every section's notes into the mixer, one after another.
+void render(Mixer& mix, const Piece& piece, Rng& rng)
 {
-    for (int b = 0; b < song.bars; ++b) {
-        const Chord& c = chord_at(chords, b);
-        voice.hold = song.bar() - voice.attack;
-        for (std::size_t i = 0; i < c.tones.size(); ++i) {
-            const Mono note = pad(midi_hz(c.tones[i] + transpose), voice, rng);
-            mix.add(note, song.at(b, 0) + jitter(rng, 10), gain, spread(i, c.tones.size(), width), verb, echo);
+    const Song& song = piece.song;
+    const Sends& sends = piece.sends;
+    // A little early or late so patterns breathe, but never before the loop's start: a note's onset
+    // wrapped to the end would put an attack right at the seam.
+    auto start_at = [&](double seconds, double ms) { return std::max(0.0, seconds + jitter(rng, ms)); };
+    int first = 0;
+    int counter_note = 0;
+    for (const Section& s : piece.sections) {
+        const double level = db_gain(s.level_db);
+        for (int b = 0; b < s.bars; ++b) {
+            const int bar = first + b;
+            const Chord& c = chord_in(s, b);
+            const bool chord_starts = b % s.chord_bars == 0;
+            if (s.pad > 0 && chord_starts) {
+                Pad voice = s.pad_voice;
+                voice.cutoff *= 1.0 + s.bloom * static_cast<double>(b) / s.bars;
+                voice.hold = s.chord_bars * song.bar() - voice.attack;
+                const double rise = 1.0 + s.swell * (static_cast<double>(b) / s.bars - 0.5);
+                for (std::size_t i = 0; i < c.tones.size(); ++i)
+                    mix.add(pad(midi_hz(c.tones[i] + s.pad_shift), voice, rng), start_at(song.at(bar, 0), 10),
+                            s.pad * level * rise, spread(i, c.tones.size(), 0.7), sends.pad_verb, 0.0);
+            }
+            if (s.bass > 0) {
+                if (s.bass_notes <= 1) {
+                    if (chord_starts)
+                        mix.add(bass(midi_hz(c.bass), s.chord_bars * song.bar() - 0.1, 0.06, 0.6),
+                                start_at(song.at(bar, 0), 5), s.bass * level, 0, 0.1, 0);
+                } else {
+                    const double step = 4.0 / s.bass_notes;
+                    for (int e = 0; e < s.bass_notes; ++e) {
+                        const int midi = c.bass + (e % 4 == 3 ? 12 : 0);
+                        mix.add(bass(midi_hz(midi), step * song.beat() * 0.8, 0.005, 0.06),
+                                start_at(song.at(bar, e * step), 3), s.bass * level * (e % 2 == 0 ? 1.0 : 0.75),
+                                0, 0.05, 0);
+                    }
+                }
+            }
+            if (s.arp > 0) {
+                std::vector<int> run;
+                for (int octave : {0, 12})
+                    for (int t : c.tones) run.push_back(t + s.arp_shift + octave);
+                for (const Step& st : s.arp_steps) {
+                    if (st.index < 0) {
+                        for (std::size_t i = 0; i < c.tones.size(); ++i)
+                            mix.add(play(s.arp_voice, c.tones[i] + s.arp_shift, song.beat(), rng),
+                                    start_at(song.at(bar, st.beat) + 0.018 * static_cast<double>(i), 8),
+                                    s.arp * level * st.velocity * vary(rng, 0.1), spread(i, c.tones.size(), 0.5),
+                                    sends.arp_verb, sends.arp_echo);
+                        continue;
+                    }
+                    const auto k = std::min(static_cast<std::size_t>(st.index), run.size() - 1);
+                    mix.add(play(s.arp_voice, run[k], song.beat(), rng), start_at(song.at(bar, st.beat), 6),
+                            s.arp * level * st.velocity * vary(rng, 0.1),
+                            spread(k, run.size(), 0.6), sends.arp_verb, sends.arp_echo);
+                }
+            }
+            if (s.counter > 0) {
+                for (int half = 0; half < 2; ++half) {
+                    // The chord tone in range nearest the last one, moving when it can.
+                    int best = 0, best_cost = 1 << 20;
+                    for (int t : c.tones) {
+                        for (int m = t - 24; m <= t + 24; m += 12) {
+                            if (m < s.counter_low || m >= s.counter_low + 12) continue;
+                            const int cost = counter_note == 0 ? m : std::abs(m - counter_note) + (m == counter_note ? 5 : 0);
+                            if (cost < best_cost) best = m, best_cost = cost;
+                        }
+                    }
+                    if (best == 0) continue;
+                    counter_note = best;
+                    mix.add(play(s.counter_voice, best, 2 * song.beat(), rng), start_at(song.at(bar, 2 * half), 10),
+                            s.counter * level * vary(rng, 0.1), -0.35, sends.lead_verb, sends.lead_echo);
+                }
+            }
+            for (int e = 0; e < 8 && s.glints > 0; ++e) {
+                if (!rng.chance(s.glints)) continue;
+                const int midi = c.tones[static_cast<std::size_t>(rng.pick(static_cast<int>(c.tones.size())))] +
+                                 (rng.chance(0.5) ? 24 : 36);
+                mix.add(bell(midi_hz(midi), {.ratio = 3.0, .index = 0.6, .index_decay = 0.1, .decay = 0.9, .attack = 0.006}),
+                        start_at(song.at(bar, e * 0.5), 15), 0.05 * level * vary(rng, 0.3), rng.range(-0.85, 0.85),
+                        0.7, 0.5);
+            }
+            if (s.drums > 0) {
+                for (int k = 0; k < 16; ++k) {
+                    const double beat = k * 0.25;
+                    if (s.drums >= 2 && (k == 0 || k == 8 || (k == 11 && b % 4 == 3)))
+                        mix.add(kick(0.5), song.at(bar, beat), 0.55 * level * vary(rng, 0.05), 0, 0.05, 0);
+                    if (k % 4 == 2)
+                        mix.add(hat(0.035, rng), start_at(song.at(bar, beat), 3), 0.11 * level * vary(rng, 0.1), 0.25,
+                                0.15, 0);
+                    else if (k % 2 == 1 && s.drums >= 3 && rng.chance(0.6))
+                        mix.add(hat(0.015, rng), start_at(song.at(bar, beat), 3), 0.05 * level * vary(rng, 0.2),
+                                -0.3, 0.1, 0);
+                }
+            }
         }
+        if (s.sweep_in) {
+            const double seconds = 2 * song.bar();
+            const double start = song.at(first, 0) - seconds;
+            mix.add(sweep(seconds, 500, 7000, 1.6, rng, 0.85), start, 0.2 * level, -0.7, 0.4, 0.0);
+            mix.add(sweep(seconds, 550, 6300, 1.6, rng, 0.85), start, 0.2 * level, 0.7, 0.4, 0.0);
+        }
+        int phrase_bar = first + s.lead_from;
+        for (const Theme& theme : s.phrases) {
+            for (const Tone& t : theme.tones) {
+                const int bar = phrase_bar + static_cast<int>(t.beat / 4);
+                const double beat = std::fmod(t.beat, 4.0);
+                int midi = degree_midi(piece.tonic, t.degree) + 12 * s.lead_octave;
+                if (t.length >= 1.5 || std::fmod(beat, 2.0) == 0.0) midi = snap(midi, chord_in(s, bar - first));
+                mix.add(play(s.lead_voice, midi, t.length * song.beat(), rng), start_at(song.at(bar, beat), 12),
+                        s.lead * level * vary(rng, 0.08), 0.12, sends.lead_verb, sends.lead_echo);
+            }
+            phrase_bar += theme.bars;
+        }
+        first += s.bars;
     }
 }
 
-// Same, but into a stem that is mixed later under a gain curve.
-void add_pads_to(Stereo& stem, const Song& song, const std::vector<Chord>& chords, Pad voice, double gain,
-                 Rng& rng, int transpose)
+// A gain for each frame from one value per section, blended over the first beat of a section.
+std::vector<double> section_curve(const Piece& piece, double Section::*value)
 {
-    Mixer m(stem.frames());
-    add_pads(m, song, chords, voice, gain, 0, 0, rng, 0.7, transpose);
-    for (std::size_t i = 0; i < stem.frames(); ++i) {
-        stem.l[i] += m.dry.l[i];
-        stem.r[i] += m.dry.r[i];
+    const Song& song = piece.song;
+    std::vector<double> out(song.frames());
+    const auto blend = static_cast<std::size_t>(song.beat() * kRate);
+    std::size_t at = 0;
+    double before = piece.sections.back().*value;
+    for (const Section& s : piece.sections) {
+        const double now = s.*value;
+        const auto end = std::min(out.size(), static_cast<std::size_t>(std::llround(song.at(s.bars, 0) * kRate)) + at);
+        for (std::size_t i = at; i < end; ++i) {
+            const double x = std::min(1.0, static_cast<double>(i - at) / static_cast<double>(blend));
+            out[i] = (before + (now - before) * (0.5 - 0.5 * std::cos(std::numbers::pi * x))) * db_gain(s.level_db);
+        }
+        before = now;
+        at = end;
     }
-}
-
-void add_bass(Mixer& mix, const Song& song, const std::vector<Chord>& chords, double gain, Rng& rng)
-{
-    for (int b = 0; b < song.bars; ++b) {
-        const Chord& c = chord_at(chords, b);
-        mix.add(bass(midi_hz(c.bass), song.bar() - 0.1, 0.06, 0.5), song.at(b, 0) + jitter(rng, 5), gain, 0, 0.1,
-                0);
-    }
-}
-
-void add_melody(Mixer& mix, const Song& song, const std::vector<Note>& notes, double gain, double pan,
-                double verb, double echo, Rng& rng)
-{
-    for (const Note& n : notes) {
-        const double seconds = n.length * song.beat();
-        mix.add(lead(midi_hz(n.midi), seconds * 0.92, 0.06, 0.35), song.at(n.bar, n.beat) + jitter(rng, 12),
-                gain * vary(rng, 0.08), pan, verb, echo);
-    }
-}
-
-Stereo finish(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay, double echo_level)
-{
-    Stereo out = finish_loop(mix, reverb, verb_level, delay, echo_level);
-    master_rms(out, kMusicRmsDb, kMusicCeilingDb, true);
     return out;
 }
 
-std::vector<Chord> bars_of(std::initializer_list<const std::vector<Chord>*> phrases)
+// Renders the piece with its air stem, then the room, the delay and the master.
+Stereo finish(Mixer& mix, const Piece& piece, double air_low, double air_high, Rng& rng, const Reverb& reverb,
+              double verb_level, const Delay& delay, double echo_level)
 {
-    std::vector<Chord> out;
-    for (const auto* p : phrases) out.insert(out.end(), p->begin(), p->end());
+    const std::vector<double> gain = section_curve(piece, &Section::air);
+    mix.add(air(mix.frames(), air_low, air_high, rng), [&](std::size_t i) { return gain[i]; }, 0.3, 0.0);
+    Stereo out = finish_loop(mix, reverb, verb_level, delay, echo_level);
+    master_loop(out, kMusicLufs, kMusicCeilingDb);
+    return out;
+}
+
+int total_bars(const std::vector<Section>& sections)
+{
+    int bars = 0;
+    for (const Section& s : sections) bars += s.bars;
+    return bars;
+}
+
+std::vector<Step> steps_of(std::initializer_list<int> indices, double every, double accent_every)
+{
+    std::vector<Step> out;
+    int k = 0;
+    for (int i : indices) {
+        const double beat = k * every;
+        const double velocity = std::fmod(beat, accent_every) == 0.0 ? 1.0 : std::fmod(beat, 1.0) == 0.0 ? 0.8 : 0.62;
+        out.push_back({beat, i, velocity});
+        ++k;
+    }
     return out;
 }
 
@@ -114,315 +343,229 @@ std::vector<Chord> bars_of(std::initializer_list<const std::vector<Chord>*> phra
 
 Stereo track_ost()
 {
-    const Song song{70, 20};
     Rng rng(0x0570);
-    Mixer mix(song.frames());
-    const std::vector<Chord> a = {
-        {43, {55, 59, 62, 66, 69}},  // Gmaj9
-        {40, {52, 59, 62, 67}},      // Em7
-        {36, {52, 55, 59, 64}},      // Cmaj7
-        {38, {54, 57, 62, 64}},      // D6/9
-    };
-    const std::vector<Chord> b = {
-        {47, {55, 59, 62, 66}},  // Gmaj7/B
-        {40, {54, 59, 62, 67}},  // Em9
-        {45, {52, 55, 60, 64}},  // Am7
-        {38, {55, 57, 60, 62}},  // D11
-    };
-    const auto chords = bars_of({&a, &b, &a, &b, &a});
+    const Chord G{43, {55, 59, 62, 66, 69}}, Em{40, {52, 59, 62, 67}}, C{36, {52, 55, 59, 64}},
+        D{38, {54, 57, 62, 64}}, Bm{47, {54, 59, 62, 66}}, Am{45, {52, 57, 60, 64}}, F{41, {53, 57, 60, 64}},
+        Dsus{38, {55, 57, 60, 62}}, G_hi{43, {59, 62, 66, 67}}, Em_hi{40, {59, 62, 64, 67}},
+        C_hi{36, {55, 59, 60, 64}}, D_hi{42, {57, 62, 64, 66}};
+    // A simple line that falls and rises around the fifth; it comes back changed in every section.
+    const Theme theme{4, {{0, 2, 4}, {2, 1, 2}, {3, 1, 4}, {4, 3, 5}, {7, 1, 4}, {8, 2, 1},
+                          {10, 1, 0}, {11, 1, 1}, {12, 4, 4}}};
+    const Theme answer{4, {{0, 1.5, 2}, {1.5, 0.5, 4}, {2, 2, 7}, {4, 2, 5}, {6, 2, 4}, {8, 1, 5},
+                           {9, 1, 4}, {10, 2, 2}, {12, 4, 1}}};
+    const auto eighths = steps_of({0, 1, 2, 3, 4, 3, 2, 1}, 0.5, 2);
+    const auto quarters = steps_of({0, 2, 4, 2}, 1.0, 2);
+    Section base{.pad = 0.07, .bass = 0.3, .arp = 0.14, .arp_steps = quarters, .arp_shift = 24, .lead = 0.3};
 
-    const Pad warm{.attack = 0.9, .release = 1.6, .cutoff = 3.0, .detune = 7};
-    add_pads(mix, song, chords, warm, 0.16, 0.5, 0.0, rng);
-    add_bass(mix, song, chords, 0.32, rng);
+    Section intro = base;
+    intro.bars = 2, intro.chords = {G, C}, intro.level_db = -3, intro.lead = 0, intro.air = 0.03;
+    Section a = base;
+    a.chords = {G, Em, C, D}, a.arp_steps = eighths, a.phrases = {theme}, a.air = 0.04;
+    Section b = base;
+    b.chords = {Em, Bm, C, Am}, b.level_db = -1, b.pad_shift = -12, b.arp_voice = Voice::harp, b.arp = 0.2,
+    b.arp_steps = steps_of({0, 2, 4, 5, 6, 5, 4, 2}, 0.5, 2), b.lead_voice = Voice::glock, b.lead = 0.16,
+    b.phrases = {varied(answer, 2, 0.2, rng)}, b.lead_octave = 0, b.counter = 0.1, b.counter_low = 64, b.air = 0.04;
+    Section a2 = base;
+    a2.chords = {G_hi, Em_hi, C_hi, D_hi}, a2.level_db = 1, a2.arp_steps = steps_of({4, 3, 2, 1, 0, 1, 2, 3}, 0.5, 2),
+    a2.arp_shift = 12, a2.phrases = {varied(theme, 0, 0.35, rng)}, a2.counter = 0.12, a2.counter_voice = Voice::celesta,
+    a2.counter_low = 79, a2.glints = 0.1, a2.air = 0.05;
+    Section bridge = base;
+    bridge.chords = {C, Am, F, Dsus}, bridge.level_db = -2, bridge.arp_voice = Voice::piano, bridge.arp = 0.12,
+    bridge.arp_steps = {{0, -1, 0.9}, {2.5, -1, 0.6}}, bridge.arp_shift = 12, bridge.lead_voice = Voice::harp,
+    bridge.lead = 0.2, bridge.phrases = {varied(answer, -2, 0.3, rng)}, bridge.glints = 0.15, bridge.air = 0.06;
+    Section coda = base;
+    coda.bars = 2, coda.chords = {C, D}, coda.level_db = -3, coda.arp_steps = steps_of({7, 6, 5, 4}, 1.0, 2),
+    coda.lead = 0.2, coda.phrases = {{2, {{0, 4, 4}, {4, 4, 1}}}}, coda.air = 0.03;
 
-    // Celesta: quarter notes at first, eighths once the melody has come in.
-    const Bell celesta{.ratio = 4.0, .index = 0.9, .index_decay = 0.08, .decay = 0.7};
-    for (int bar = 0; bar < song.bars; ++bar) {
-        const auto& tones = chord_at(chords, bar).tones;
-        std::vector<int> up;
-        for (int t : tones) up.push_back(t + 12);
-        up.push_back(tones[0] + 24);
-        const int steps[8] = {0, 1, 2, 3, 4, 3, 2, 1};
-        const bool eighths = bar >= 4;
-        for (int s = 0; s < 8; ++s) {
-            if (!eighths && s % 2 == 1) continue;
-            const int midi = up[std::min<std::size_t>(static_cast<std::size_t>(steps[s]), up.size() - 1)];
-            const double vel = (s == 0 ? 0.9 : s % 2 == 0 ? 0.7 : 0.55) * vary(rng, 0.08);
-            mix.add(bell(midi_hz(midi), celesta), song.at(bar, s * 0.5) + jitter(rng, 8), 0.13 * vel,
-                    spread(static_cast<std::size_t>(steps[s]), 5, 0.5), 0.4, 0.25);
-        }
-    }
-
-    const std::vector<Note> melody = {
-        {4, 0, 2, 74},   {4, 2, 1, 71},    {4, 3, 1, 74},  {5, 0, 3, 76},   {5, 3, 1, 74},  {6, 0, 2, 69},
-        {6, 2, 1, 67},   {6, 3, 1, 69},    {7, 0, 4, 74},  {8, 0, 1.5, 71}, {8, 1.5, 0.5, 74},
-        {8, 2, 2, 79},   {9, 0, 2, 76},    {9, 2, 2, 74},  {10, 0, 1, 76},  {10, 1, 1, 74}, {10, 2, 2, 71},
-        {11, 0, 4, 69},  {12, 0, 2, 74},   {12, 2, 1, 71}, {12, 3, 1, 74},  {13, 0, 3, 79}, {13, 3, 1, 76},
-        {14, 0, 2, 76},  {14, 2, 1, 74},   {14, 3, 1, 71}, {15, 0, 2, 69},  {15, 2, 2, 74}, {16, 0, 2, 71},
-        {16, 2, 1, 69},  {16, 3, 1, 67},   {17, 0, 2, 64}, {17, 2, 2, 67},  {18, 0, 3, 71}, {18, 3, 1, 69},
-        {19, 0, 2.5, 67},
-    };
-    add_melody(mix, song, melody, 0.2, 0.1, 0.35, 0.2, rng);
-
-    return finish(mix, {.room = 0.85, .damp = 0.5}, 1.0, {.seconds = 0.643, .feedback = 0.35, .tone = 0.5}, 0.5);
+    Piece piece{{70, 0}, 67, {intro, a, b, a2, bridge, coda}, {}};
+    piece.song.bars = total_bars(piece.sections);
+    Mixer mix(piece.song.frames());
+    render(mix, piece, rng);
+    return finish(mix, piece, 5000, 12000, rng, {.room = 0.85, .damp = 0.5}, 1.0,
+                  {.seconds = 0.643, .feedback = 0.35, .tone = 0.5}, 0.5);
 }
 
 Stereo track_bokeh()
 {
-    const Song song{80, 24};
     Rng rng(0xB0CE);
-    Mixer mix(song.frames());
-    const std::vector<Chord> chords = {
-        {41, {53, 57, 60, 64}},  // Fmaj7
-        {45, {55, 60, 64, 69}},  // Am7
-        {46, {53, 57, 62, 65}},  // Bbmaj7
-        {48, {55, 60, 64, 69}},  // C6
-        {38, {53, 57, 60, 64}},  // Dm9
-        {46, {53, 57, 62, 65}},  // Bbmaj7
-        {43, {53, 58, 62, 69}},  // Gm9
-        {48, {53, 58, 60, 67}},  // C7sus4
-    };
+    const Chord Fmaj7{41, {53, 57, 60, 64}}, Am7{45, {55, 60, 64, 69}}, Bbmaj7{46, {53, 57, 62, 65}},
+        C6{48, {55, 60, 64, 69}}, Dm9{38, {53, 57, 60, 64}}, Gm9{43, {53, 58, 62, 69}},
+        C7sus{48, {53, 58, 60, 67}}, Dm{38, {50, 57, 62, 65}}, Bb{46, {50, 58, 62, 65}},
+        FA{45, {53, 57, 60, 65}}, Gm7{43, {50, 58, 62, 65}}, Csus{36, {53, 55, 60, 67}};
+    const Theme theme{4, {{0, 1, 4}, {1, 1, 2}, {2, 2, 6}, {4, 1.5, 5}, {5.5, 0.5, 4}, {6, 2, 2},
+                          {8, 1, 3}, {9, 1, 4}, {10, 2, 7}, {12, 3, 6}, {15, 1, 4}}};
+    Section base{.pad = 0.05, .pad_voice = {.attack = 1.2, .release = 1.5, .cutoff = 2.0, .detune = 8}, .bass = 0.28,
+                 .arp = 0.12, .arp_voice = Voice::piano, .arp_steps = {{0, -1, 0.85}, {2.5, -1, 0.55}}, .arp_shift = 0,
+                 .lead_voice = Voice::glock, .glints = 0.12};
 
-    const Pad soft{.attack = 1.2, .release = 1.5, .cutoff = 2.0};
-    add_pads(mix, song, chords, soft, 0.07, 0.6, 0.0, rng);
-    add_bass(mix, song, chords, 0.3, rng);
+    Section a = base;
+    a.bars = 8, a.chords = {Fmaj7, Am7, Bbmaj7, C6, Dm9, Bbmaj7, Gm9, C7sus}, a.lead = 0.13,
+    a.phrases = {theme}, a.lead_from = 4, a.air = 0.03;
+    Section b = base;
+    b.bars = 8, b.chords = {Dm, Bb, FA, Gm7, Dm, Bbmaj7, Gm7, Csus}, b.level_db = 1, b.pad = 0.08, b.pad_shift = -12,
+    b.arp_voice = Voice::harp, b.arp = 0.17, b.arp_steps = steps_of({0, 1, 2, 3, 4, 3, 2, 1}, 0.5, 2),
+    b.arp_shift = 12, b.lead_voice = Voice::flute, b.lead = 0.2, b.lead_octave = -1,
+    b.phrases = {varied(theme, -2, 0.3, rng), varied(theme, 0, 0.4, rng)}, b.glints = 0.05, b.air = 0.02;
+    Section a2 = base;
+    a2.bars = 6, a2.chords = {Fmaj7, Am7, Bbmaj7, C6, Dm9, Bbmaj7}, a2.level_db = -0.5,
+    a2.arp_steps = {{0, -1, 0.8}, {1.5, -1, 0.45}, {3, -1, 0.5}}, a2.lead = 0.14, a2.lead_octave = 1,
+    a2.phrases = {varied(theme, 0, 0.25, rng)}, a2.counter = 0.1, a2.counter_low = 65, a2.glints = 0.22, a2.air = 0.05;
+    Section turn = base;
+    turn.bars = 2, turn.chords = {Gm9, C7sus}, turn.level_db = -3, turn.arp = 0, turn.pad = 0.08, turn.glints = 0.3,
+    turn.air = 0.04;
 
-    // Muted electric piano: FM at 1:1 with a short-lived index, chords rolled a little.
-    const Bell piano{.ratio = 1.0, .index = 1.4, .index_decay = 0.2, .decay = 1.1, .attack = 0.004};
-    for (int bar = 0; bar < song.bars; ++bar) {
-        const Chord& c = chord_at(chords, bar);
-        const double hits[2][2] = {{0.0, 0.85}, {2.5, 0.55}};
-        for (const auto& hit : hits) {
-            for (std::size_t i = 0; i < c.tones.size(); ++i) {
-                const double roll = 0.018 * static_cast<double>(i);
-                mix.add(bell(midi_hz(c.tones[i]), piano), song.at(bar, hit[0]) + roll + jitter(rng, 8),
-                        0.12 * hit[1] * vary(rng, 0.1), spread(i, c.tones.size(), 0.4), 0.35, 0.1);
-            }
-        }
-        // From the second phrase a quiet line of chord tones walks above the chords.
-        if (bar >= 8) {
-            for (int beat = 0; beat < 4; ++beat) {
-                if (!rng.chance(0.55)) continue;
-                const int midi = random_tone(c, rng) + 12;
-                mix.add(bell(midi_hz(midi), piano), song.at(bar, beat + (beat % 2 ? 0.5 : 0.0)) + jitter(rng, 10),
-                        0.09 * vary(rng, 0.15), rng.range(-0.3, 0.3), 0.45, 0.3);
-            }
-        }
-    }
-
-    // Glints: sparse high bells far off in the room, like lights out of focus.
-    const Bell glint{.ratio = 3.0, .index = 0.6, .index_decay = 0.1, .decay = 0.9, .attack = 0.006};
-    for (int bar = 0; bar < song.bars; ++bar) {
-        const Chord& c = chord_at(chords, bar);
-        const double density = bar < 8 ? 0.12 : 0.2;
-        for (int e = 0; e < 8; ++e) {
-            if (!rng.chance(density)) continue;
-            const int midi = random_tone(c, rng) + (rng.chance(0.5) ? 24 : 36);
-            mix.add(bell(midi_hz(midi), glint), song.at(bar, e * 0.5) + jitter(rng, 15), 0.05 * vary(rng, 0.3),
-                    rng.range(-0.85, 0.85), 0.7, 0.5);
-        }
-    }
-
-    return finish(mix, {.room = 0.8, .damp = 0.45}, 1.0, {.seconds = 0.5625, .feedback = 0.45, .tone = 0.45},
-                  0.55);
+    Piece piece{{80, 0}, 65, {a, b, a2, turn}, {.pad_verb = 0.6, .arp_verb = 0.4, .arp_echo = 0.15}};
+    piece.song.bars = total_bars(piece.sections);
+    Mixer mix(piece.song.frames());
+    render(mix, piece, rng);
+    return finish(mix, piece, 6000, 14000, rng, {.room = 0.8, .damp = 0.45}, 1.0,
+                  {.seconds = 0.5625, .feedback = 0.45, .tone = 0.45}, 0.55);
 }
 
 Stereo track_golden_glow()
 {
-    const Song song{90, 24};
     Rng rng(0x601D);
-    Mixer mix(song.frames());
-    const std::vector<Chord> chords = {
-        {50, {57, 62, 66, 69}},  // D
-        {49, {57, 61, 64, 69}},  // A/C#
-        {47, {57, 62, 66, 69}},  // Bm7
-        {43, {55, 59, 62, 66}},  // Gmaj7
-        {40, {55, 59, 62, 64}},  // Em7
-        {43, {55, 59, 62, 67}},  // G
-        {45, {57, 62, 64, 69}},  // Asus4
-        {45, {57, 61, 64, 69}},  // A
-    };
+    const Chord D{50, {57, 62, 66, 69}}, AC{49, {57, 61, 64, 69}}, Bm7{47, {57, 62, 66, 69}},
+        Gmaj7{43, {55, 59, 62, 66}}, Em7{40, {55, 59, 62, 64}}, G{43, {55, 59, 62, 67}}, Asus{45, {57, 62, 64, 69}},
+        A{45, {57, 61, 64, 69}}, Bm{47, {54, 59, 62, 66}}, Fsm{42, {54, 57, 61, 66}}, Dd{50, {54, 57, 62, 66}},
+        Cmaj7{48, {55, 59, 64, 67}};
+    const Theme theme{4, {{0, 2, 2}, {2, 1, 4}, {3, 1, 5}, {4, 3, 4}, {7, 1, 2}, {8, 2, 3},
+                          {10, 1, 2}, {11, 1, 1}, {12, 3, 2}, {15, 1, 4}}};
+    const Pad strings{.attack = 0.5, .release = 1.2, .cutoff = 4.0, .detune = 10, .drift = 3, .drift_hz = 0.3};
+    Section base{.pad = 0.09, .pad_voice = strings, .swell = 0.6, .bass = 0.3, .arp = 0.17, .arp_voice = Voice::harp,
+                 .arp_steps = steps_of({0, 1, 2, 3, 4, 5, 6, 7}, 0.5, 2), .lead = 0.2};
 
-    // Strings: a low layer always there and an octave layer that swells through each 8-bar phrase.
-    const Pad strings{.attack = 0.5, .release = 1.2, .cutoff = 5.0, .detune = 10, .drift = 3, .drift_hz = 0.3};
-    Stereo low(song.frames()), high(song.frames());
-    add_pads_to(low, song, chords, strings, 0.12, rng, 0);
-    add_pads_to(high, song, chords, strings, 0.08, rng, 12);
-    const double phrase = 8 * song.bar() * kRate;
-    auto swell = [phrase](std::size_t i) {
-        const double p = std::fmod(static_cast<double>(i), phrase) / phrase;
-        const double rise = p < 0.85 ? p / 0.85 : 1.0 - (p - 0.85) / 0.15;
-        return 0.5 - 0.5 * std::cos(std::numbers::pi * std::clamp(rise, 0.0, 1.0));
-    };
-    mix.add(low, [&](std::size_t i) { return 0.8 + 0.35 * swell(i); }, 0.45, 0.0);
-    mix.add(high, [&](std::size_t i) { return 0.15 + 1.1 * swell(i); }, 0.5, 0.0);
-    add_bass(mix, song, chords, 0.32, rng);
+    Section a = base;
+    a.bars = 8, a.chords = {D, AC, Bm7, Gmaj7, Em7, G, Asus, A}, a.phrases = {theme, varied(theme, 0, 0.3, rng)},
+    a.air = 0.03;
+    Section b = base;
+    b.bars = 8, b.chords = {Bm, Fsm, G, Dd, Em7, Bm, Cmaj7, Asus}, b.level_db = -1, b.pad_shift = 12, b.pad = 0.06,
+    b.arp_voice = Voice::mallet, b.arp = 0.15, b.arp_steps = steps_of({0, 2, 4, 6, 7, 5, 3, 1}, 0.5, 2),
+    b.lead_voice = Voice::glock, b.lead = 0.15, b.lead_octave = 1,
+    b.phrases = {varied(theme, 2, 0.3, rng), varied(theme, -1, 0.4, rng)}, b.counter = 0.12, b.counter_low = 62,
+    b.air = 0.05;
+    Section a2 = base;
+    a2.bars = 8, a2.chords = {D, AC, Bm7, Gmaj7, Em7, G, Asus, A}, a2.level_db = 1, a2.swell = 1.0,
+    a2.arp_steps = steps_of({0, 2, 4, 6, 7, 6, 4, 2, 1, 3, 5, 7, 6, 5, 3, 1}, 0.25, 1), a2.arp = 0.12,
+    a2.phrases = {varied(theme, 0, 0.35, rng), varied(theme, 0, 0.5, rng)}, a2.counter = 0.11,
+    a2.counter_voice = Voice::celesta, a2.counter_low = 79, a2.air = 0.06;
 
-    // Harp: eighth-note arpeggios over two octaves, up in even bars, up and back in odd ones.
-    const Pluck harp{.length = 2.2, .brightness = 0.55, .sustain = 0.997};
-    for (int bar = 0; bar < song.bars; ++bar) {
-        const Chord& c = chord_at(chords, bar);
-        std::vector<int> run;
-        for (int t : c.tones) run.push_back(t + 12);
-        for (int t : c.tones) run.push_back(t + 24);
-        const int up[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-        const int wave[8] = {0, 2, 4, 6, 7, 5, 3, 1};
-        const int* steps = bar % 2 == 0 ? up : wave;
-        for (int s = 0; s < 8; ++s) {
-            const int midi = run[static_cast<std::size_t>(steps[s])];
-            const double vel = (s == 0 ? 1.0 : s % 2 == 0 ? 0.8 : 0.65) * vary(rng, 0.1);
-            mix.add(pluck(midi_hz(midi), harp, rng), song.at(bar, s * 0.5) + jitter(rng, 8), 0.2 * vel,
-                    (midi - 78) / 20.0, 0.3, 0.12);
-        }
-    }
-
-    return finish(mix, {.room = 0.82, .damp = 0.45}, 1.0, {.seconds = 0.6667, .feedback = 0.3, .tone = 0.5}, 0.4);
+    Piece piece{{90, 0}, 74, {a, b, a2}, {.pad_verb = 0.45, .arp_verb = 0.3, .arp_echo = 0.12}};
+    piece.song.bars = total_bars(piece.sections);
+    Mixer mix(piece.song.frames());
+    render(mix, piece, rng);
+    return finish(mix, piece, 5000, 12000, rng, {.room = 0.82, .damp = 0.45}, 1.0,
+                  {.seconds = 0.6667, .feedback = 0.3, .tone = 0.5}, 0.4);
 }
 
 Stereo track_rainbow()
 {
-    const Song song{120, 36};
     Rng rng(0x4A1B);
-    Mixer mix(song.frames());
     const Chord A{45, {57, 61, 64, 69}}, E{40, {56, 59, 64, 68}}, Fsm{42, {57, 61, 66, 69}},
-        D{38, {57, 62, 66, 69}}, Csm{37, {56, 61, 64, 68}};
-    const std::vector<Chord> p1 = {A, E, Fsm, D}, p2 = {D, E, Csm, Fsm};
-    // intro 0-7, groove 8-15, melody 16-23, breakdown 24-27, groove 28-35
-    const auto chords = bars_of({&p1, &p1, &p1, &p2, &p1, &p2, &p2, &p1, &p2});
-    auto section = [](int bar) {
-        if (bar < 8) return 0;
-        if (bar < 16) return 1;
-        if (bar < 24) return 2;
-        if (bar < 28) return 3;
-        return 4;
-    };
+        D{38, {57, 62, 66, 69}}, Csm{37, {56, 61, 64, 68}}, Bm{47, {59, 62, 66, 71}}, Ehi{40, {59, 64, 68, 71}};
+    const Theme theme{4, {{0, 1, 4}, {1, 0.5, 5}, {1.5, 0.5, 4}, {2, 1.5, 2}, {3.5, 0.5, 1}, {4, 1.5, 1},
+                          {5.5, 0.5, 2}, {6, 2, 4}, {8, 1, 2}, {9, 0.5, 4}, {9.5, 0.5, 5}, {10, 1.5, 7},
+                          {11.5, 0.5, 5}, {12, 2, 5}, {14, 2, 3}}};
+    const auto shimmer = steps_of({0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6}, 0.25, 1);
+    Section base{.pad = 0.06, .pad_voice = {.attack = 0.4, .release = 1.0, .cutoff = 3.5, .detune = 9}, .bass = 0.3,
+                 .bass_notes = 8, .arp = 0.09, .arp_voice = Voice::celesta, .arp_steps = shimmer,
+                 .lead_voice = Voice::mallet, .drums = 2};
 
-    const Pad wash{.attack = 0.4, .release = 1.0, .cutoff = 3.5, .detune = 9};
-    add_pads(mix, song, chords, wash, 0.07, 0.5, 0.1, rng);
+    Section intro = base;
+    intro.chords = {A, E, Fsm, D}, intro.level_db = -2, intro.bass_notes = 1, intro.arp_steps = steps_of({0, 2, 4, 6}, 1, 2),
+    intro.drums = 1, intro.air = 0.05, intro.sweep_in = true;
+    Section a = base;
+    a.chords = {A, E, Fsm, D}, a.lead = 0.26, a.phrases = {theme}, a.air = 0.04;
+    Section a_on = a;
+    a_on.level_db = 1, a_on.arp_shift = 24, a_on.arp_steps = steps_of({0, 2, 1, 3, 2, 4, 3, 5, 4, 6, 5, 7, 6, 5, 4, 3}, 0.25, 1),
+    a_on.phrases = {varied(theme, 0, 0.45, rng)}, a_on.counter = 0.14, a_on.counter_voice = Voice::harp,
+    a_on.counter_low = 62, a_on.drums = 3, a_on.air = 0.05;
+    Section b = base;
+    b.bars = 8, b.chords = {D, E, Csm, Fsm, D, E, Bm, Ehi}, b.level_db = 1, b.lead_voice = Voice::flute, b.lead = 0.22,
+    b.phrases = {varied(theme, 2, 0.3, rng), varied(theme, 0, 0.4, rng)}, b.arp_shift = 24, b.arp = 0.06,
+    b.counter = 0.1, b.counter_voice = Voice::harp, b.counter_low = 57, b.drums = 3, b.air = 0.1, b.sweep_in = true;
+    Section down = base;
+    down.chords = {Fsm, D, A, E}, down.level_db = -3, down.bass_notes = 1, down.arp_voice = Voice::harp, down.arp = 0.16,
+    down.arp_steps = steps_of({0, 2, 4, 7, 6, 4}, 0.5, 2), down.drums = 0, down.glints = 0.15, down.air = 0.12;
+    Section a2 = base;
+    a2.chords = {A, E, Fsm, D}, a2.level_db = 1.5, a2.arp_steps = steps_of({2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7, 6}, 0.25, 1),
+    a2.lead_voice = Voice::glock, a2.lead = 0.2, a2.lead_octave = 1, a2.phrases = {varied(theme, 0, 0.3, rng)},
+    a2.drums = 3, a2.air = 0.05, a2.sweep_in = true;
+    Section a2_on = a2;
+    a2_on.chords = {D, E, A, E}, a2_on.level_db = 2.5, a2_on.arp_voice = Voice::mallet, a2_on.arp = 0.07,
+    a2_on.lead_voice = Voice::flute, a2_on.lead = 0.24, a2_on.lead_octave = 0, a2_on.phrases = {varied(theme, -2, 0.4, rng)},
+    a2_on.counter = 0.1, a2_on.counter_voice = Voice::celesta, a2_on.counter_low = 76, a2_on.air = 0.06,
+    a2_on.sweep_in = false;
+    Section out = base;
+    out.chords = {D, E, Fsm, E}, out.level_db = -1, out.arp_steps = steps_of({7, 6, 5, 4, 6, 5, 4, 3}, 0.5, 2),
+    out.arp_voice = Voice::mallet, out.arp = 0.12, out.drums = 1, out.air = 0.06, out.bass_notes = 4;
 
-    // Shimmer: sixteenth-note bells over the chord, alternating sides.
-    const Bell shimmer{.ratio = 2.0, .index = 1.2, .index_decay = 0.05, .decay = 0.3};
-    const int pattern[16] = {0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6};
-    for (int bar = 0; bar < song.bars; ++bar) {
-        const Chord& c = chord_at(chords, bar);
-        std::vector<int> up;
-        for (int oct : {12, 24})
-            for (int t : c.tones) up.push_back(t + oct);
-        const bool sparse = section(bar) == 3;
-        const int shift = section(bar) == 4 ? 2 : 0;
-        for (int s = 0; s < 16; ++s) {
-            if (sparse && s % 4 != 0) continue;
-            const int midi = up[static_cast<std::size_t>(std::min(pattern[s] + shift, 7))];
-            const double vel = (s % 4 == 0 ? 1.0 : s % 2 == 0 ? 0.75 : 0.55) * vary(rng, 0.1);
-            mix.add(bell(midi_hz(midi), shimmer), song.at(bar, s * 0.25) + jitter(rng, 4), 0.075 * vel,
-                    s % 2 == 0 ? -0.45 : 0.45, 0.25, 0.3);
-        }
-    }
-
-    // Percussion: soft kick on one and three, hats on the off-beats, ghost sixteenths.
-    const Mono soft_kick = kick(0.5);
-    for (int bar = 0; bar < song.bars; ++bar) {
-        const int sec = section(bar);
-        for (int s = 0; s < 16; ++s) {
-            const double beat = s * 0.25;
-            if ((sec == 1 || sec == 2 || sec == 4) && (s == 0 || s == 8 || (s == 11 && bar % 4 == 3)))
-                mix.add(soft_kick, song.at(bar, beat), 0.55 * vary(rng, 0.05), 0, 0.05, 0);
-            if (sec == 3) continue;
-            if (s % 4 == 2)
-                mix.add(hat(0.035, rng), song.at(bar, beat) + jitter(rng, 3), 0.1 * vary(rng, 0.1), 0.25, 0.15, 0);
-            else if (s % 2 == 1 && sec != 0 && rng.chance(0.6))
-                mix.add(hat(0.015, rng), song.at(bar, beat) + jitter(rng, 3), 0.04 * vary(rng, 0.2), -0.3, 0.1, 0);
-        }
-    }
-
-    // Bass in eighths once the groove starts.
-    for (int bar = 0; bar < song.bars; ++bar) {
-        const int sec = section(bar);
-        const Chord& c = chord_at(chords, bar);
-        if (sec == 0 || sec == 3) {
-            mix.add(bass(midi_hz(c.bass), song.bar() - 0.1, 0.1, 0.4), song.at(bar, 0), 0.25, 0, 0.1, 0);
-            continue;
-        }
-        for (int e = 0; e < 8; ++e) {
-            const int midi = c.bass + (e == 3 || e == 7 ? 12 : 0);
-            mix.add(bass(midi_hz(midi), 0.2, 0.005, 0.06), song.at(bar, e * 0.5) + jitter(rng, 3),
-                    0.3 * (e % 2 == 0 ? 1.0 : 0.75), 0, 0.05, 0);
-        }
-    }
-
-    // Wind: a filtered-noise sweep leading into every fourth bar, a wider one in the breakdown.
-    for (int bar = 0; bar < song.bars; bar += 4) {
-        const bool breakdown = section(bar) == 3;
-        const double seconds = breakdown ? 4 * song.bar() : 2 * song.bar();
-        const double start = song.at(bar, 0) + (breakdown ? 0 : song.bar() * 3 - seconds);
-        const double from = breakdown ? 300 : 500, to = breakdown ? 4000 : 6000;
-        mix.add(sweep(seconds, from, to, 1.6, rng), start, 0.22, -0.7, 0.4, 0.0);
-        mix.add(sweep(seconds, from * 1.1, to * 0.9, 1.6, rng), start, 0.22, 0.7, 0.4, 0.0);
-    }
-
-    const std::vector<Note> tune = {
-        {16, 0, 1, 76},  {16, 1, 0.5, 78}, {16, 1.5, 0.5, 76}, {16, 2, 1.5, 73}, {16, 3.5, 0.5, 71},
-        {17, 0, 1.5, 71}, {17, 1.5, 0.5, 73}, {17, 2, 2, 76},  {18, 0, 1, 73},  {18, 1, 0.5, 76},
-        {18, 1.5, 0.5, 78}, {18, 2, 1.5, 81}, {18, 3.5, 0.5, 78}, {19, 0, 2, 78}, {19, 2, 2, 74},
-        {20, 0, 1.5, 78}, {20, 1.5, 0.5, 76}, {20, 2, 2, 74}, {21, 0, 1, 76},  {21, 1, 1, 80},
-        {21, 2, 2, 83},  {22, 0, 1.5, 80}, {22, 1.5, 0.5, 76}, {22, 2, 2, 73}, {23, 0, 3, 73},
-        {23, 3, 1, 69},
-    };
-    add_melody(mix, song, tune, 0.17, 0.15, 0.3, 0.3, rng);
-
-    return finish(mix, {.room = 0.7, .damp = 0.5}, 0.8, {.seconds = 0.375, .feedback = 0.35, .tone = 0.5}, 0.5);
+    Piece piece{{120, 0}, 69, {intro, a, a_on, b, down, a2, a2_on, out}, {.arp_verb = 0.25, .arp_echo = 0.3, .lead_echo = 0.3}};
+    piece.song.bars = total_bars(piece.sections);
+    Mixer mix(piece.song.frames());
+    render(mix, piece, rng);
+    return finish(mix, piece, 6000, 15000, rng, {.room = 0.7, .damp = 0.5}, 0.8,
+                  {.seconds = 0.375, .feedback = 0.35, .tone = 0.5}, 0.5);
 }
 
 Stereo track_overtuned()
 {
-    const Song song{60, 16};
     Rng rng(0x0F7E);
-    Mixer mix(song.frames());
-    const Chord cmaj9{36, {52, 55, 59, 62}}, am9{33, {48, 55, 59, 64}}, fmaj{41, {57, 60, 64, 71}},
-        gsus{43, {55, 60, 62, 64}};
-    // Two bars per chord.
-    const std::vector<Chord> chords = {cmaj9, cmaj9, am9, am9, fmaj, fmaj, gsus, gsus};
+    const Chord Cmaj9{36, {52, 55, 59, 62}}, Cmaj9_hi{36, {55, 59, 62, 64}}, Am9{33, {48, 55, 59, 64}},
+        Fmaj7{41, {57, 64, 67, 71}}, Fmaj9{41, {55, 57, 60, 64}}, G6sus{43, {55, 60, 62, 64}}, G7sus{43, {53, 55, 60, 62}},
+        Em7{40, {52, 59, 62, 67}}, Dm9{38, {53, 57, 60, 64}}, Bbmaj7{34, {53, 57, 58, 62}}, Am11{45, {55, 60, 62, 64}},
+        Abmaj7{44, {51, 55, 60, 67}}, Fm9{41, {51, 56, 60, 67}}, Dbmaj7{37, {53, 56, 60, 65}},
+        Ebsus{39, {51, 56, 58, 63}}, Bbsus{46, {53, 58, 60, 65}}, Fm6{41, {50, 56, 60, 65}};
+    const Pad drift{.attack = 1.6, .release = 2.8, .cutoff = 2.2, .detune = 12, .drift = 6, .drift_hz = 0.08};
+    // Long notes from the pentatonic scale of C, one or two to a bar.
+    const Theme theme{8, {{0, 3, 4}, {3, 1, 5}, {4, 4, 7}, {8, 2, 8}, {10, 2, 7}, {12, 4, 4},
+                          {16, 3, 5}, {19, 1, 4}, {20, 4, 2}, {24, 2, 1}, {26, 2, 2}, {28, 4, 0}}};
+    // A new chord every bar, none twice in the same voicing within a section, so the drift keeps moving.
+    Section base{.pad = 0.1, .pad_voice = drift, .bloom = 0.8, .bass = 0.16, .lead_voice = Voice::slow_bell,
+                 .glints = 0.05};
 
-    // Drifting pads: one long note per chord, overlapping by their slow attacks and releases.
-    Pad drift{.attack = 2.5, .release = 3.5, .cutoff = 2.5, .detune = 12, .drift = 6, .drift_hz = 0.08};
-    for (int bar = 0; bar < song.bars; bar += 2) {
-        const Chord& c = chord_at(chords, bar);
-        drift.hold = 2 * song.bar() - drift.attack;
-        for (std::size_t i = 0; i < c.tones.size(); ++i)
-            mix.add(pad(midi_hz(c.tones[i]), drift, rng), song.at(bar, 0) + jitter(rng, 40), 0.12,
-                    spread(i, c.tones.size(), 0.8), 0.7, 0.0);
-        mix.add(bass(midi_hz(c.bass + 12), 2 * song.bar() - 1.0, 1.5, 2.0), song.at(bar, 0), 0.18, 0, 0.3, 0);
-    }
+    Section open = base;
+    open.bars = 8, open.chords = {Cmaj9, Am9, Fmaj7, G6sus, Em7, Fmaj9, Dm9, G7sus}, open.level_db = -2,
+    open.glints = 0.08, open.swell = 0.5, open.air = 0.065;
+    Section a = base;
+    a.bars = 8, a.chords = {Cmaj9_hi, Em7, Am9, Fmaj7, Dm9, Bbmaj7, Fmaj9, G6sus}, a.lead = 0.18, a.phrases = {theme},
+    a.swell = -0.5, a.air = 0.04;
+    Section b = base;
+    b.bars = 8, b.chords = {Abmaj7, Fm9, Dbmaj7, Ebsus, Abmaj7, Bbsus, Fm6, G7sus}, b.level_db = 1, b.pad = 0.11,
+    b.pad_shift = -12, b.bloom = 1.5, b.lead_voice = Voice::flute, b.lead = 0.15, b.lead_octave = -1,
+    b.phrases = {varied(theme, 0, 0.3, rng)}, b.arp = 0.05, b.arp_voice = Voice::harp,
+    b.arp_steps = steps_of({0, 2, 4, 6, 7, 5, 3, 1}, 0.5, 2), b.arp_shift = 12, b.swell = 0.6, b.air = 0.03;
+    Section a2 = base;
+    a2.bars = 8, a2.chords = {Fmaj7, Cmaj9, Am11, Em7, Fmaj9, Dm9, Am9, G6sus}, a2.level_db = 0.5,
+    a2.lead_voice = Voice::celesta, a2.lead = 0.13, a2.lead_octave = 1, a2.phrases = {varied(theme, 0, 0.4, rng)},
+    a2.counter = 0.08, a2.counter_voice = Voice::slow_bell, a2.counter_low = 64, a2.glints = 0.1, a2.swell = 0.5,
+    a2.air = 0.08;
+    Section fade = base;
+    fade.bars = 6, fade.chords = {Fmaj7, Dm9, Bbmaj7, Fm6, Dbmaj7, G7sus}, fade.level_db = -3, fade.pad = 0.08,
+    fade.bloom = -0.4, fade.swell = -0.7, fade.glints = 0.12, fade.air = 0.09;
 
-    // The drone: C and G sines whose cycles fit the loop exactly, breathing over 16 and 32 seconds.
-    const double loop_seconds = static_cast<double>(song.frames()) / kRate;
+    Piece piece{{60, 0}, 72, {open, a, b, a2, fade}, {.pad_verb = 0.7, .arp_verb = 0.6, .arp_echo = 0.3,
+                                                      .lead_verb = 0.85, .lead_echo = 0.35}};
+    piece.song.bars = total_bars(piece.sections);
+    Mixer mix(piece.song.frames());
+    render(mix, piece, rng);
+
+    // The drone: C and G sines whose cycles fit the loop exactly, breathing slowly.
+    const double loop_seconds = static_cast<double>(piece.song.frames()) / kRate;
     auto fitted = [&](double hz) { return std::round(hz * loop_seconds) / loop_seconds; };
-    Stereo drone(song.frames());
-    for (std::size_t i = 0; i < song.frames(); ++i) {
+    auto breath = [&](double cycles_per_loop, double t) { return table_sin(cycles_per_loop * t / loop_seconds); };
+    Stereo drone(piece.song.frames());
+    for (std::size_t i = 0; i < drone.frames(); ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double breathe_l = 0.8 + 0.2 * table_sin(t / 16.0);
-        const double breathe_r = 0.8 + 0.2 * table_sin(t / 32.0 + 0.25);
         const double c = table_sin(fitted(midi_hz(36)) * t) + 0.35 * table_sin(fitted(midi_hz(48)) * t);
         const double g = 0.5 * table_sin(fitted(midi_hz(43)) * t + 0.3);
-        drone.l[i] = static_cast<float>(0.2 * breathe_l * (c + 0.7 * g));
-        drone.r[i] = static_cast<float>(0.2 * breathe_r * (c + 1.3 * g));
+        drone.l[i] = static_cast<float>(0.16 * (0.8 + 0.2 * breath(9, t)) * (c + 0.7 * g));
+        drone.r[i] = static_cast<float>(0.16 * (0.8 + 0.2 * breath(5, t + 3)) * (c + 1.3 * g));
     }
     mix.add(drone, [](std::size_t) { return 1.0; }, 0.2, 0.0);
 
-    // Slow bells from the pentatonic scale of C, soft-edged, deep in the room.
-    const Bell slow{.ratio = 2.0, .index = 0.6, .index_decay = 0.8, .decay = 2.2, .attack = 0.03};
-    const int scale[] = {72, 74, 76, 79, 81, 84, 86, 88};
-    int last = 3;
-    for (int bar = 0; bar < song.bars; ++bar) {
-        for (int half = 0; half < 2; ++half) {
-            if (!rng.chance(0.6)) continue;
-            last = std::clamp(last + rng.pick(5) - 2, 0, 7);
-            mix.add(bell(midi_hz(scale[last]), slow), song.at(bar, half * 2 + rng.range(0.0, 0.5)),
-                    0.1 * vary(rng, 0.2), rng.range(-0.7, 0.7), 0.85, 0.35);
-        }
-    }
-
-    return finish(mix, {.room = 0.95, .damp = 0.6}, 1.3, {.seconds = 1.5, .feedback = 0.4, .tone = 0.6}, 0.45);
+    return finish(mix, piece, 4000, 11000, rng, {.room = 0.95, .damp = 0.6}, 1.3,
+                  {.seconds = 1.5, .feedback = 0.4, .tone = 0.6}, 0.45);
 }
 
 }  // namespace datagen::sound

@@ -1,6 +1,7 @@
 #include "tools/datagen/sound/sound.hpp"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "tools/datagen/sound/effects.hpp"
 #include "tools/datagen/sound/encode.hpp"
+#include "tools/datagen/sound/measure.hpp"
 #include "tools/datagen/sound/music.hpp"
 
 namespace datagen::sound {
@@ -51,6 +53,45 @@ void make_sounds(const std::filesystem::path& dir)
     worker();
     helper.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+void print_measurements(const std::filesystem::path& dir)
+{
+    const char* tracks[] = {"OST.ogg", "Bokeh.ogg", "Golden_Glow.ogg", "Rainbow_Noise_Shortened.ogg", "Overtuned.ogg"};
+    std::printf("%-28s %7s %7s %7s %8s %8s %6s\n", "track", "seconds", "LUFS", "dBTP", "1-4kHz", ">4kHz", "twins");
+    for (const char* name : tracks) {
+        const Stereo s = read_sound(dir / name).pcm;
+        const BandShares bands = band_shares(s);
+        std::printf("%-28s %7.1f %7.2f %7.2f %8.1f %8.1f %5.0f%%\n", name, static_cast<double>(s.frames()) / kRate,
+                    integrated_lufs(s), true_peak_db(s), bands.presence_db, bands.air_db, 100 * twin_share(s));
+    }
+    // Each effect over the track of the scene that plays it, both at the game's mixer volumes.
+    struct Shot {
+        const char* name;
+        int volume;
+        const char* over;
+    };
+    const Shot shots[] = {
+        {"flower_grow.wav", 80, "Golden_Glow.ogg"},
+        {"flower_select.wav", 80, "Bokeh.ogg"},
+        {"flower_grow_finish.ogg", 128, "Golden_Glow.ogg"},
+        {"flower_charge.wav", 128, "Rainbow_Noise_Shortened.ogg"},
+        {"flower_liftoff.ogg", 128, "Rainbow_Noise_Shortened.ogg"},
+    };
+    std::printf("\n%-28s %7s %7s %7s %11s %11s\n", "effect", "seconds", "dBTP", "LU over", "first 3 ms", "last 10 ms");
+    for (const Shot& shot : shots) {
+        const Stereo s = read_sound(dir / shot.name).pcm;
+        const double music = integrated_lufs(read_sound(dir / shot.over).pcm) + 20 * std::log10(64 / 128.0);
+        const double effect = loudest_lufs(s) + 20 * std::log10(shot.volume / 128.0);
+        float end_peak = 0, peak = 1e-9f;
+        for (std::size_t i = 0; i < s.frames(); ++i) {
+            const float a = std::max(std::abs(s.l[i]), std::abs(s.r[i]));
+            peak = std::max(peak, a);
+            if (i + kRate / 100 >= s.frames()) end_peak = std::max(end_peak, a);
+        }
+        std::printf("%-28s %7.2f %7.2f %+7.1f %10.0f%% %10.0f%%\n", shot.name, static_cast<double>(s.frames()) / kRate,
+                    true_peak_db(s), effect - music, 100 * onset_step(s), 100 * end_peak / peak);
+    }
 }
 
 }  // namespace datagen::sound

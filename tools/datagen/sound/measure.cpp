@@ -1,0 +1,266 @@
+#include "tools/datagen/sound/measure.hpp"
+
+#include <ebur128.h>
+#include <kiss_fftr.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+namespace datagen::sound {
+namespace {
+
+double db_power(double p) { return 10.0 * std::log10(std::max(p, 1e-30)); }
+
+std::uint32_t little_endian(const char* p, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+// Walks the RIFF chunks; only 16-bit PCM is read.
+Decoded read_wav(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Decoded out;
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return out;
+    int bits = 0, format = 0, channels = 0, rate = 0;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::size_t size = little_endian(bytes.data() + at + 4, 4);
+        const char* body = bytes.data() + at + 8;
+        const std::size_t available = std::min(size, bytes.size() - at - 8);
+        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && available >= 16) {
+            format = static_cast<int>(little_endian(body, 2));
+            channels = static_cast<int>(little_endian(body + 2, 2));
+            rate = static_cast<int>(little_endian(body + 4, 4));
+            bits = static_cast<int>(little_endian(body + 14, 2));
+        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0 && format == 1 && bits == 16 && channels > 0) {
+            const std::size_t frames = available / (2 * static_cast<std::size_t>(channels));
+            out.rate = rate;
+            out.channels = channels;
+            out.pcm = Stereo(frames);
+            for (std::size_t i = 0; i < frames; ++i) {
+                const char* frame = body + 2 * i * static_cast<std::size_t>(channels);
+                out.pcm.l[i] = static_cast<std::int16_t>(little_endian(frame, 2)) / 32768.0f;
+                out.pcm.r[i] = static_cast<std::int16_t>(little_endian(frame + (channels > 1 ? 2 : 0), 2)) / 32768.0f;
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+Decoded read_ogg(const std::filesystem::path& path)
+{
+    Decoded out;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) return out;
+    const vorbis_info* info = ov_info(&vf, -1);
+    out.rate = static_cast<int>(info->rate);
+    out.channels = info->channels;
+    float** pcm = nullptr;
+    int section = 0;
+    for (long n; (n = ov_read_float(&vf, &pcm, 4096, &section)) > 0;) {
+        for (long i = 0; i < n; ++i) {
+            out.pcm.l.push_back(pcm[0][i]);
+            out.pcm.r.push_back(pcm[out.channels > 1 ? 1 : 0][i]);
+        }
+    }
+    ov_clear(&vf);
+    return out;
+}
+
+struct Meter {
+    ebur128_state* state;
+    explicit Meter(int mode) : state(ebur128_init(2, kRate, mode))
+    {
+        if (!state) throw std::runtime_error("loudness meter set-up failed");
+    }
+    ~Meter() { ebur128_destroy(&state); }
+    Meter(const Meter&) = delete;
+    Meter& operator=(const Meter&) = delete;
+
+    void add(const Stereo& s, std::size_t from, std::size_t count)
+    {
+        std::vector<float> frames(2 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            frames[2 * i] = from + i < s.frames() ? s.l[from + i] : 0.0f;
+            frames[2 * i + 1] = from + i < s.frames() ? s.r[from + i] : 0.0f;
+        }
+        ebur128_add_frames_float(state, frames.data(), count);
+    }
+};
+
+struct Fft {
+    explicit Fft(int size) : n(size), cfg(kiss_fftr_alloc(size, 0, nullptr, nullptr)), out(size / 2 + 1)
+    {
+        if (!cfg) throw std::runtime_error("FFT set-up failed");
+        for (int i = 0; i < n; ++i) window.push_back(static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n)));
+    }
+    ~Fft() { kiss_fftr_free(cfg); }
+    Fft(const Fft&) = delete;
+    Fft& operator=(const Fft&) = delete;
+
+    // Adds the windowed power spectrum of the mono mix of `n` frames from `from` (wrapping) to `power`.
+    void add_power(const Stereo& s, std::size_t from, std::vector<double>& power)
+    {
+        std::vector<float> in(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const std::size_t k = (from + i) % s.frames();
+            in[i] = 0.5f * (s.l[k] + s.r[k]) * window[i];
+        }
+        kiss_fftr(cfg, in.data(), out.data());
+        for (std::size_t b = 0; b < out.size(); ++b)
+            power[b] += double(out[b].r) * out[b].r + double(out[b].i) * out[b].i;
+    }
+    double hz(std::size_t bin) const { return static_cast<double>(bin) * kRate / n; }
+
+    int n;
+    kiss_fftr_cfg cfg;
+    std::vector<kiss_fft_cpx> out;
+    std::vector<float> window;
+};
+
+// The A-weighting curve (IEC 61672) as a power gain, up to a constant.
+double a_weight(double f)
+{
+    const double f2 = f * f;
+    const double ra = 12194.0 * 12194.0 * f2 * f2 /
+        ((f2 + 20.6 * 20.6) * std::sqrt((f2 + 107.7 * 107.7) * (f2 + 737.9 * 737.9)) * (f2 + 12194.0 * 12194.0));
+    return ra * ra;
+}
+
+}  // namespace
+
+Decoded read_sound(const std::filesystem::path& path)
+{
+    return path.extension() == ".wav" ? read_wav(path) : read_ogg(path);
+}
+
+double integrated_lufs(const Stereo& s)
+{
+    Meter meter(EBUR128_MODE_I);
+    meter.add(s, 0, s.frames());
+    double lufs = -HUGE_VAL;
+    ebur128_loudness_global(meter.state, &lufs);
+    return lufs;
+}
+
+double true_peak_db(const Stereo& s)
+{
+    Meter meter(EBUR128_MODE_TRUE_PEAK);
+    meter.add(s, 0, s.frames());
+    double peak = 0;
+    for (unsigned c = 0; c < 2; ++c) {
+        double p = 0;
+        ebur128_true_peak(meter.state, c, &p);
+        peak = std::max(peak, p);
+    }
+    return 20.0 * std::log10(std::max(peak, 1e-12));
+}
+
+double loudest_lufs(const Stereo& s, double window)
+{
+    Meter meter(EBUR128_MODE_M);
+    const auto ms = static_cast<unsigned long>(std::lround(window * 1000));
+    ebur128_set_max_window(meter.state, ms);
+    constexpr std::size_t kHop = kRate / 100;
+    const std::size_t end = s.frames() + static_cast<std::size_t>(window * kRate) + kHop;
+    double loudest = -HUGE_VAL;
+    for (std::size_t at = 0; at < end; at += kHop) {
+        meter.add(s, at, kHop);
+        double lufs = -HUGE_VAL;
+        if (at + kHop >= ms * kRate / 1000 && ebur128_loudness_window(meter.state, ms, &lufs) == EBUR128_SUCCESS)
+            loudest = std::max(loudest, lufs);
+    }
+    return loudest;
+}
+
+BandShares band_shares(const Stereo& s)
+{
+    Fft fft(4096);
+    std::vector<double> power(fft.out.size());
+    for (std::size_t at = 0; at + 4096 <= s.frames(); at += 2048) fft.add_power(s, at, power);
+    double total = 0, presence = 0, air = 0;
+    for (std::size_t b = 1; b < power.size(); ++b) {
+        const double f = fft.hz(b);
+        const double p = power[b] * a_weight(f);
+        total += p;
+        if (f >= 1000 && f < 4000) presence += p;
+        if (f >= 4000) air += p;
+    }
+    return {db_power(presence / total), db_power(air / total)};
+}
+
+double twin_share(const Stereo& s, double min_apart)
+{
+    constexpr std::size_t kMoment = kRate / 2;
+    const std::size_t count = s.frames() / kMoment;
+    if (count == 0) return 0.0;
+    // Third-octave bands from 50 Hz to 16 kHz.
+    constexpr int kBands = 26;
+    Fft fft(static_cast<int>(kMoment));
+    std::vector<std::array<double, kBands>> levels(count);
+    double loudest = -HUGE_VAL;
+    for (std::size_t m = 0; m < count; ++m) {
+        std::vector<double> power(fft.out.size());
+        fft.add_power(s, m * kMoment, power);
+        std::array<double, kBands> energy{};
+        for (std::size_t b = 1; b < power.size(); ++b) {
+            const double band = std::round(3.0 * std::log2(fft.hz(b) / 50.0));
+            if (band >= 0 && band < kBands) energy[static_cast<std::size_t>(band)] += power[b];
+        }
+        for (int k = 0; k < kBands; ++k) {
+            levels[m][k] = db_power(energy[k]);
+            loudest = std::max(loudest, levels[m][k]);
+        }
+    }
+    // Bands far below the loudest in the track are inaudible detail; they count as equally quiet.
+    for (auto& l : levels)
+        for (auto& v : l) v = std::max(v, loudest - 60.0);
+    constexpr double kNearDb = 2.0;  // mean level difference per band under which two moments sound alike
+    const auto apart = static_cast<std::size_t>(std::ceil(min_apart * kRate / kMoment));
+    std::size_t twins = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t d = i > j ? i - j : j - i;
+            if (std::min(d, count - d) < apart) continue;
+            double diff = 0;
+            for (int k = 0; k < kBands; ++k) diff += std::abs(levels[i][k] - levels[j][k]);
+            if (diff / kBands < kNearDb) {
+                ++twins;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(twins) / static_cast<double>(count);
+}
+
+double onset_step(const Stereo& s, double seconds)
+{
+    float peak = 1e-9f;
+    for (std::size_t i = 0; i < s.frames(); ++i) peak = std::max({peak, std::abs(s.l[i]), std::abs(s.r[i])});
+    const std::size_t n = std::min(s.frames(), static_cast<std::size_t>(seconds * kRate));
+    float step = 0, last_l = 0, last_r = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        step = std::max({step, std::abs(s.l[i] - last_l), std::abs(s.r[i] - last_r)});
+        last_l = s.l[i];
+        last_r = s.r[i];
+    }
+    return step / peak;
+}
+
+}  // namespace datagen::sound
