@@ -30,13 +30,6 @@ constexpr std::array<Effect, 5> effects{{
     {Slot::sound_liftoff, "data/flower_liftoff.ogg", MIX_MAX_VOLUME},
 }};
 
-// The effect slots and the current track live as long as the process: they are never freed, so
-// the mixer's audio thread can never touch a released chunk.
-std::array<Mix_Chunk*, effects.size()> slots{};
-Mix_Music* global_music = nullptr;
-
-Mix_Chunk*& slot_of(Slot slot) { return slots[static_cast<std::size_t>(slot)]; }
-
 std::string quoted_sdl_error() { return std::string("\"") + SDL_GetError() + "\""; }
 
 // Discards SDL's error after a failure that the game deliberately ignores.
@@ -114,7 +107,7 @@ void init_decoders()
     ostrel::failure::fatal("SDL_Mixer init failed: " + quoted_sdl_error());
 }
 
-void load_effect(const Effect& effect)
+Mix_Chunk* load_effect(const Effect& effect)
 {
     SDL_RWops* stream = SDL_RWFromFile(effect.path, "rb");
     if (stream == nullptr)
@@ -127,18 +120,10 @@ void load_effect(const Effect& effect)
                                decoded.error());
     Mix_Chunk* chunk = *decoded;
     if (effect.volume != MIX_MAX_VOLUME) Mix_VolumeChunk(chunk, effect.volume);
-    Mix_Chunk*& slot = slot_of(effect.slot);
-    if (slot != nullptr) Mix_FreeChunk(slot);
-    slot = chunk;
+    return chunk;
 }
 
 }  // namespace
-
-Audio& AUDIO()
-{
-    static Audio audio;
-    return audio;
-}
 
 void open_device()
 {
@@ -167,33 +152,26 @@ std::expected<Mix_Music*, std::string> open_music(SDL_RWops* stream)
     return track;
 }
 
-void setup()
+Mixer::Mixer()
 {
-    AUDIO();
     open_device();
-    for (const Effect& effect : effects) load_effect(effect);
+    for (const Effect& effect : effects) {
+        slots_[static_cast<std::size_t>(effect.slot)] = load_effect(effect);
+    }
     // Decoded chunks and the open device outlive the decoder libraries' initialisation.
     Mix_Quit();
 }
 
-void Audio::play_sound(Slot slot)
+void Mixer::play_sound(Slot slot)
 {
-    if (listener_ != nullptr) {
-        listener_->play_sound(slot);
-        return;
-    }
-    Mix_Chunk* chunk = slot_of(slot);
+    Mix_Chunk* chunk = slots_[static_cast<std::size_t>(slot)];
     if (chunk == nullptr) return;
     // All channels busy: the effect is simply not heard.
     if (Mix_PlayChannelTimed(-1, chunk, 0, -1) == -1) drop_sdl_error();
 }
 
-void Audio::play_music(std::string_view path)
+void Mixer::play_music(std::string_view path)
 {
-    if (listener_ != nullptr) {
-        listener_->play_music(path);
-        return;
-    }
     if (path.find('\0') != std::string_view::npos)
         ostrel::failure::fatal("Could not open music: the path contains a NUL byte");
     const std::string file(path);
@@ -205,16 +183,12 @@ void Audio::play_music(std::string_view path)
     Mix_VolumeMusic(64);
     if (Mix_PlayMusic(track, -1) == -1) drop_sdl_error();
     // The mixer already plays the new track, so the old one is no longer in use.
-    if (global_music != nullptr) Mix_FreeMusic(global_music);
-    global_music = track;
+    if (music_ != nullptr) Mix_FreeMusic(music_);
+    music_ = track;
 }
 
-void Audio::fade_out_music(int milliseconds)
+void Mixer::fade_out_music(int milliseconds)
 {
-    if (listener_ != nullptr) {
-        listener_->fade_out_music(milliseconds);
-        return;
-    }
     Mix_FadeOutMusic(milliseconds);
 }
 

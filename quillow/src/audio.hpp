@@ -1,7 +1,8 @@
 #pragma once
-// The game's sound: five effect slots and one looping music track, through SDL2_mixer.
-// All audio state is process-wide and touched from the main thread only.
+// The game's sound: five effects and one looping music track. Scenes and entities play through
+// the `Audio` they are handed; the game hands them its `Mixer`, tests a recording double.
 
+#include <array>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -20,37 +21,40 @@ enum class Slot {
     sound_liftoff,      // data/flower_liftoff.ogg
 };
 
-// Receives every request instead of SDL2_mixer while installed (tests of game logic).
-class Listener {
+// What scenes and entities ask of the sound.
+class Audio {
 public:
-    virtual ~Listener() = default;
+    virtual ~Audio() = default;
+    // Plays the slot's effect once on the first free channel; does nothing if the slot is empty.
     virtual void play_sound(Slot slot) = 0;
+    // Starts the track looping at music volume 64; a track that cannot be opened is fatal.
     virtual void play_music(std::string_view path) = 0;
+    // Fades the current track out; a failure is ignored.
     virtual void fade_out_music(int milliseconds) = 0;
 };
 
-class Audio {
+// The sound through SDL2_mixer, touched from the main thread only. The mixer's device is
+// process-wide, so there is one per program, made before the engine starts SDL.
+class Mixer final : public Audio {
 public:
-    // Plays the slot's effect once on the first free channel; does nothing if the slot is empty.
-    void play_sound(Slot slot);
-    // Starts the track looping at music volume 64; a track that cannot be opened is fatal.
-    void play_music(std::string_view path);
-    // Fades the current track out; a failure is ignored.
-    void fade_out_music(int milliseconds);
+    // Opens the mixer, initialises its decoders and loads the five effects. Failures are fatal.
+    Mixer();
+    // Frees nothing: the effects and the last track stay with the mixer's audio thread until the
+    // process ends, so it can never touch a released chunk.
+    ~Mixer() override = default;
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
 
-    void set_listener(Listener* listener) { listener_ = listener; }
+    void play_sound(Slot slot) override;
+    void play_music(std::string_view path) override;
+    void fade_out_music(int milliseconds) override;
 
 private:
-    Listener* listener_ = nullptr;
+    std::array<Mix_Chunk*, 5> slots_{};
+    _Mix_Music* music_ = nullptr;
 };
 
-// The single `Audio` value, created on first use.
-Audio& AUDIO();
-
-// Opens the mixer, initialises its decoders and loads the five effects. Failures are fatal.
-void setup();
-
-// The first half of `setup`: opens the output device and initialises the decoders. Failures are
+// The first step of a `Mixer`'s making: opens the output device and initialises the decoders. Failures are
 // fatal.
 void open_device();
 

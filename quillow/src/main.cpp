@@ -24,10 +24,11 @@ constexpr std::array<std::string_view, 8> interact_keys = {
 
 int main(int argc, char** argv)
 {
-    quillow::audio::setup();
+    // Lives until the process ends: the scenes play through it.
+    quillow::audio::Mixer mixer;
 
     quillow::random::seed_from_system();
-    auto intro = quillow::scenes::intro::make_scene();
+    auto intro = quillow::scenes::intro::make_scene(mixer);
 
     auto created = ostrel::gameloop::Gameloop::create(
         std::move(intro), argc, argv, {.title = std::string(window_title), .width = 1280, .height = 720});

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,6 @@
 #include "quillow/src/audio.hpp"
 
 namespace fs = std::filesystem;
-using quillow::audio::AUDIO;
 using quillow::audio::Slot;
 
 namespace {
@@ -48,14 +48,6 @@ std::size_t loud_samples(const std::vector<std::int16_t>& s)
 
 void wait_seconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
-// Records every request, to show the listener seam takes them instead of the mixer.
-struct Recorder : quillow::audio::Listener {
-    std::vector<std::string> calls;
-    void play_sound(Slot slot) override { calls.push_back("sound " + std::to_string(static_cast<int>(slot))); }
-    void play_music(std::string_view path) override { calls.push_back("music " + std::string(path)); }
-    void fade_out_music(int ms) override { calls.push_back("fade " + std::to_string(ms)); }
-};
-
 // One real set-up for the whole suite, with the mix written to a file in real time.
 class MixerAudio : public ::testing::Test {
 protected:
@@ -65,7 +57,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
         fs::current_path(source_dir);
-        quillow::audio::setup();
+        mixer = std::make_unique<quillow::audio::Mixer>();
     }
     static void TearDownTestSuite()
     {
@@ -80,6 +72,7 @@ protected:
     }
     static std::size_t captured_bytes() { return fs::file_size(capture); }
     static inline fs::path capture;
+    static inline std::unique_ptr<quillow::audio::Mixer> mixer;
 };
 
 }  // namespace
@@ -98,13 +91,13 @@ TEST_F(MixerAudio, SetUpOpensTheDeviceAsTheGameNeedsIt)
 TEST_F(MixerAudio, AnEffectAndThenATrackAreHeardInTheMix)
 {
     const std::size_t before = captured_bytes();
-    AUDIO().play_sound(Slot::sound_grow);
+    mixer->play_sound(Slot::sound_grow);
     wait_seconds(1.2);  // the chime lasts 0.9 s
     const std::size_t after_effect = captured_bytes();
     const auto effect = read_samples(capture, before);
     EXPECT_GT(loud_samples(effect), 4000u) << "the chime is missing from the mix";
 
-    AUDIO().play_music("data/OST.ogg");
+    mixer->play_music("data/OST.ogg");
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_EQ(Mix_VolumeMusic(-1), 64);
     wait_seconds(1.5);
@@ -114,7 +107,7 @@ TEST_F(MixerAudio, AnEffectAndThenATrackAreHeardInTheMix)
 
 TEST_F(MixerAudio, PlayingTheSameTrackAgainRestartsIt)
 {
-    AUDIO().play_music("data/Bokeh.ogg");
+    mixer->play_music("data/Bokeh.ogg");
     // Let it run for a while, then ask for it again: the new copy starts from the top.
     double position = 0;
     for (int i = 0; i < 100 && position < 1.0; ++i) {
@@ -122,25 +115,25 @@ TEST_F(MixerAudio, PlayingTheSameTrackAgainRestartsIt)
         position = Mix_GetMusicPosition(nullptr);
     }
     ASSERT_GE(position, 1.0);
-    AUDIO().play_music("data/Bokeh.ogg");
+    mixer->play_music("data/Bokeh.ogg");
     EXPECT_LT(Mix_GetMusicPosition(nullptr), position);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
 }
 
 TEST_F(MixerAudio, ASeventeenthEffectIsDroppedSilently)
 {
-    for (int i = 0; i < 17; ++i) AUDIO().play_sound(Slot::sound_liftoff);
+    for (int i = 0; i < 17; ++i) mixer->play_sound(Slot::sound_liftoff);
     EXPECT_EQ(Mix_Playing(-1), 16);
     EXPECT_STREQ(SDL_GetError(), "");
 }
 
 TEST_F(MixerAudio, FadingOutEndsTheTrack)
 {
-    AUDIO().play_music("data/Overtuned.ogg");
-    AUDIO().fade_out_music(100);
+    mixer->play_music("data/Overtuned.ogg");
+    mixer->fade_out_music(100);
     for (int i = 0; i < 100 && Mix_PlayingMusic(); ++i) wait_seconds(0.05);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
-    AUDIO().fade_out_music(100);  // nothing playing: ignored
+    mixer->fade_out_music(100);  // nothing playing: ignored
 }
 
 TEST_F(MixerAudio, EveryMusicTrackOpens)
@@ -153,18 +146,6 @@ TEST_F(MixerAudio, EveryMusicTrackOpens)
         EXPECT_GE(Mix_MusicDuration(music), 60.0) << track;
         Mix_FreeMusic(music);
     }
-}
-
-TEST(AudioListener, TakesEveryRequestInsteadOfTheMixer)
-{
-    // No device is open here: reaching SDL2_mixer would play nothing and record nothing.
-    Recorder recorder;
-    AUDIO().set_listener(&recorder);
-    AUDIO().play_sound(Slot::sound_charge);
-    AUDIO().play_music("data/missing.ogg");  // would be fatal without the listener
-    AUDIO().fade_out_music(1667);
-    AUDIO().set_listener(nullptr);
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"sound 3", "music data/missing.ogg", "fade 1667"}));
 }
 
 // ---- Failures: each runs in a fresh child process --------------------------------------------------
@@ -220,15 +201,15 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("effects");
     fs::remove(dir / "data" / "flower_charge.wav");
-    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::setup()), failed_with_status,
+    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
                 "Could not open sound effect \"data/flower_charge.wav\": \".+\"");
 
     std::ofstream(dir / "data" / "flower_charge.wav") << "not a wave file";
-    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::setup()), failed_with_status,
+    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
                 "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
     // A header stating 1 Hz would decode to half a gigabyte, slowly: refused at once instead.
     write_damaged_wav(dir / "data" / "flower_charge.wav", wav_rate, "\x01\0\0\0"sv);
-    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::setup()), failed_with_status,
+    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
                 "Could not decode sound effect \"data/flower_charge.wav\": \"damaged WAV header: a sample rate of 1 "
                 "Hz is outside 4000 to 384000 Hz\"");
     fs::remove_all(dir);
@@ -238,7 +219,7 @@ TEST(AudioFailure, NoOutputDeviceIsFatalWithSdlsReason)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("device");
-    EXPECT_EXIT((start_in(dir, "no_such_driver"), quillow::audio::setup()), failed_with_status,
+    EXPECT_EXIT((start_in(dir, "no_such_driver"), quillow::audio::Mixer()), failed_with_status,
                 "SDL_Mixer device open failed: \".+\"");
     fs::remove_all(dir);
 }
@@ -249,8 +230,7 @@ TEST(AudioFailure, AMusicTrackThatCannotBeOpenedIsFatal)
     const fs::path dir = scratch_with_effects("music");
     auto play = [&](std::string_view path) {
         start_in(dir, "dummy");
-        quillow::audio::setup();
-        AUDIO().play_music(path);
+        quillow::audio::Mixer().play_music(path);
     };
     EXPECT_EXIT(play("data/OST.ogg"), failed_with_status, "Could not open music: \".+\"");
     EXPECT_EXIT(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");

@@ -17,7 +17,7 @@ void AudioLog::play_music(std::string_view path) { requests.push_back("music " +
 
 void AudioLog::fade_out_music(int milliseconds) { requests.push_back("fade " + std::to_string(milliseconds)); }
 
-Player::Player(std::unique_ptr<ostrel::scene::Scene> s) : scene(std::move(s))
+Player::Player(const Builder& make) : scene(make(audio))
 {
     context.input.add_action("interact");
     for (const char* key : {"space", "return", "left shift", "left ctrl", "right shift", "right ctrl", "z", "x"}) {
@@ -27,7 +27,6 @@ Player::Player(std::unique_ptr<ostrel::scene::Scene> s) : scene(std::move(s))
 
 void Player::tick(bool interact)
 {
-    audio::AUDIO().set_listener(&audio);
     keyboard[space_scancode] = interact ? 1 : 0;
     context.input.update(keyboard);
     scene->think(context);
@@ -51,14 +50,14 @@ bool Player::ending() const
 
 namespace {
 
-std::unique_ptr<Player> start(std::unique_ptr<ostrel::scene::Scene> (*make)())
+std::unique_ptr<Player> start(std::unique_ptr<ostrel::scene::Scene> (*make)(audio::Audio&))
 {
     random::seed(seed);
-    return std::make_unique<Player>(make());
+    return std::make_unique<Player>(make);
 }
 
 // The scene played to `tick` with the interact key held throughout or never pressed.
-std::unique_ptr<Player> at(std::unique_ptr<ostrel::scene::Scene> (*make)(), std::uint64_t tick, bool interact = false)
+std::unique_ptr<Player> at(std::unique_ptr<ostrel::scene::Scene> (*make)(audio::Audio&), std::uint64_t tick, bool interact = false)
 {
     auto p = start(make);
     p->ticks_until(tick, interact);

@@ -22,7 +22,7 @@ namespace quillow::moments {
 inline constexpr std::uint64_t seed = 20240611;
 
 // Every sound request in order, as text ("sound 2", "music data/OST.ogg", "fade 1667").
-class AudioLog final : public audio::Listener {
+class AudioLog final : public audio::Audio {
 public:
     void play_sound(audio::Slot slot) override;
     void play_music(std::string_view path) override;
@@ -36,7 +36,10 @@ class Player {
 public:
     static constexpr std::size_t space_scancode = 44;
 
-    explicit Player(std::unique_ptr<ostrel::scene::Scene> s);
+    using Builder = std::function<std::unique_ptr<ostrel::scene::Scene>(audio::Audio&)>;
+
+    // Builds the scene with the player's own audio log.
+    explicit Player(const Builder& make);
 
     // One think step as the loop runs it. A requested switch is dropped: the moment stays in
     // its scene.
@@ -54,11 +57,11 @@ public:
     // The scene has sent EndScene: its fade thinker is fading out.
     [[nodiscard]] bool ending() const;
 
+    AudioLog audio;
     std::unique_ptr<ostrel::scene::Scene> scene;
     ostrel::gameloop::LoopContext context;
     std::array<std::uint8_t, 512> keyboard{};
     std::uint64_t ticks = 0;
-    AudioLog audio;
 };
 
 struct Moment {

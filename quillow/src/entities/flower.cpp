@@ -82,7 +82,7 @@ void LiftoffFlowerThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::
     charge_phase += charge_speed;
     // At most one tick sound per think, however fast the charge.
     if (charge_phase >= std::numbers::pi && !launched) {
-        audio::AUDIO().play_sound(audio::Slot::sound_charge);
+        audio->play_sound(audio::Slot::sound_charge);
         charge_phase -= std::numbers::pi;
     }
     if (launched) {

@@ -7,6 +7,7 @@
 
 #include "ostrel/src/entity.hpp"
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/src/audio.hpp"
 #include "quillow/src/entities/quillow.hpp"
 
 namespace quillow::entities::flower {
@@ -35,6 +36,8 @@ public:
 // The lone flower of the lift-off scene. Follows LiftoffCharge and Liftoff.
 class LiftoffFlowerThinker final : public ostrel::entity::EntityThinker {
 public:
+    explicit LiftoffFlowerThinker(audio::Audio& audio) : audio(&audio) {}
+
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
                ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
@@ -52,6 +55,7 @@ public:
     float lift = 0.0f;          // blossom offset from its place on the stem; negative is up
     float lift_velocity = 0.0f;
     bool launched = false;
+    audio::Audio* audio;
 };
 
 }  // namespace quillow::entities::flower

@@ -32,7 +32,7 @@ void FadeThinker::think(ostrel::scene::Scene& /*scene*/, ostrel::gameloop::LoopC
         // Stays in this state: every further tick before the switch builds the scene again and
         // replaces the pending one.
         if (level >= 1.0f) {
-            context.pending_scene = make_scene_by_number(next_scene);
+            context.pending_scene = make_scene_by_number(next_scene, *audio);
             context.switch_scene = true;
         }
     } else {
@@ -51,21 +51,21 @@ void FadeThinker::handle_message(const ostrel::entity::Message& message, ostrel:
                                  ostrel::gameloop::LoopContext& /*context*/)
 {
     if (messages::read(message).kind != messages::Kind::EndScene) return;
-    if (!fading_out && fade_music) audio::AUDIO().fade_out_music(music_fade_ms);
+    if (!fading_out && fade_music) audio->fade_out_music(music_fade_ms);
     fading_out = true;
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene_by_number(std::uint8_t number)
+std::unique_ptr<ostrel::scene::Scene> make_scene_by_number(std::uint8_t number, audio::Audio& audio)
 {
     switch (number & 0x7) {
-    case 0: return intro::make_scene();
-    case 1: return focus::make_scene();
-    case 2: return growing::make_scene();
-    case 3: return petalflight::make_scene();
-    case 4: return interlude::make_scene(5, 0.625f, 0.0625f);
-    case 5: return interlude::make_scene(6, 0.6876f, 0.0623f);
-    case 6: return liftoff::make_scene();
-    default: return space::make_scene();
+    case 0: return intro::make_scene(audio);
+    case 1: return focus::make_scene(audio);
+    case 2: return growing::make_scene(audio);
+    case 3: return petalflight::make_scene(audio);
+    case 4: return interlude::make_scene(5, 0.625f, 0.0625f, audio);
+    case 5: return interlude::make_scene(6, 0.6876f, 0.0623f, audio);
+    case 6: return liftoff::make_scene(audio);
+    default: return space::make_scene(audio);
     }
 }
 

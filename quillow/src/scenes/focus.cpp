@@ -63,7 +63,7 @@ void FocusThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCont
 {
     if (frames == 0) {
         add_head(scene);
-        audio::AUDIO().play_music("data/Bokeh.ogg");
+        audio->play_music("data/Bokeh.ogg");
     }
     frames += 1;
     step_ticks += 1;
@@ -97,7 +97,7 @@ void FocusThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCont
         if (pressed) {
             step += 1;
             step_ticks = 0;
-            audio::AUDIO().play_sound(audio::Slot::sound_select);
+            audio->play_sound(audio::Slot::sound_select);
         }
     } else {
         if (pressed) {
@@ -144,11 +144,11 @@ void FocusThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::Rende
     }
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene()
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
-    scene->add_thinker(std::make_unique<FocusThinker>());
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(2, true));
+    scene->add_thinker(std::make_unique<FocusThinker>(audio));
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(2, true, audio));
     return scene;
 }
 

@@ -8,11 +8,14 @@
 #include <memory>
 
 #include "ostrel/src/scene.hpp"
+#include "quillow/src/audio.hpp"
 
 namespace quillow::scenes::focus {
 
 class FocusThinker final : public ostrel::scene::SceneThinker {
 public:
+    explicit FocusThinker(audio::Audio& audio) : audio(&audio) {}
+
     // Creates the head on the first tick, swings the current property, follows presses and
     // shapes the head through head messages on every tick.
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
@@ -34,8 +37,9 @@ public:
     float zoom = 1.0f;
     std::int32_t step = 0;
     bool finished = false;  // EndScene has been sent; presses are ignored from then on
+    audio::Audio* audio;
 };
 
-std::unique_ptr<ostrel::scene::Scene> make_scene();
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio);
 
 }  // namespace quillow::scenes::focus

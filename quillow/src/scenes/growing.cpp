@@ -110,12 +110,12 @@ void GrowingThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
 
     if (closing) {
         target_zoom += 0.008f;
-        if (finish_ticks == 0) audio::AUDIO().play_sound(audio::Slot::sound_grow_finish);
+        if (finish_ticks == 0) audio->play_sound(audio::Slot::sound_grow_finish);
         ++finish_ticks;
         if (finish_ticks >= closing_length) scene.broadcast_message(messages::Message::end_scene());
     }
 
-    if (frames == 0) audio::AUDIO().play_music("data/Golden_Glow.ogg");
+    if (frames == 0) audio->play_music("data/Golden_Glow.ogg");
     zoom = zoom + (target_zoom - zoom) * 0.01f;
     ++ring_ticks;
     ++frames;
@@ -136,16 +136,16 @@ void GrowingThinker::handle_message(const ostrel::entity::Message& envelope, ost
 {
     if (messages::read(envelope).kind != messages::Kind::FlowerBloomed) return;
     if (size <= last_player_ring && !ring_bloomed) {
-        audio::AUDIO().play_sound(audio::Slot::sound_grow);
+        audio->play_sound(audio::Slot::sound_grow);
         ring_bloomed = true;
     }
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene()
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
-    scene->add_thinker(std::make_unique<GrowingThinker>());
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(3, true));
+    scene->add_thinker(std::make_unique<GrowingThinker>(audio));
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(3, true, audio));
     return scene;
 }
 

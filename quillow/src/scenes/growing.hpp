@@ -7,11 +7,14 @@
 #include <memory>
 
 #include "ostrel/src/scene.hpp"
+#include "quillow/src/audio.hpp"
 
 namespace quillow::scenes::growing {
 
 class GrowingThinker final : public ostrel::scene::SceneThinker {
 public:
+    explicit GrowingThinker(audio::Audio& audio) : audio(&audio) {}
+
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
               ostrel::renderer::Mat3& transform) override;
@@ -32,8 +35,9 @@ public:
     float target_zoom = 1.0f;
     std::uint32_t size = 1;          // side of the next ring; 1: the first flower is still to come
     bool ring_bloomed = false;
+    audio::Audio* audio;
 };
 
-std::unique_ptr<ostrel::scene::Scene> make_scene();
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio);
 
 }  // namespace quillow::scenes::growing

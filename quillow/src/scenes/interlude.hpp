@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ostrel/src/scene.hpp"
+#include "quillow/src/audio.hpp"
 
 namespace quillow::scenes::interlude {
 
@@ -24,6 +25,7 @@ public:
 };
 
 // A short scene that shows one picture from the sheet, then hands over to `next_scene`.
-std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, float sprite_x, float sprite_width);
+std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, float sprite_x, float sprite_width,
+                                                 audio::Audio& audio);
 
 }  // namespace quillow::scenes::interlude

@@ -109,7 +109,7 @@ Quillow central_head()
 void IntroSceneThinker::think(ostrel::scene::Scene& /*scene*/, ostrel::gameloop::LoopContext& /*context*/)
 {
     zoom += 0.1f;
-    if (frames == 0) audio::AUDIO().play_music("data/OST.ogg");
+    if (frames == 0) audio->play_music("data/OST.ogg");
     frames += 1;
 }
 
@@ -124,11 +124,11 @@ void IntroSceneThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::
     transform = scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene()
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
-    scene->add_thinker(std::make_unique<IntroSceneThinker>());
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(1, true));
+    scene->add_thinker(std::make_unique<IntroSceneThinker>(audio));
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(1, true, audio));
 
     random::Random& rng = random::rng();
     add_drifting_field(*scene, rng);

@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "ostrel/src/scene.hpp"
+#include "quillow/src/audio.hpp"
 
 namespace quillow::scenes::intro {
 
 class IntroSceneThinker final : public ostrel::scene::SceneThinker {
 public:
+    explicit IntroSceneThinker(audio::Audio& audio) : audio(&audio) {}
+
     // Pulls the camera back and starts the music on the first tick.
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     // Pale blue sky, then the turning, zooming view for the entities drawn after it.
@@ -19,9 +22,10 @@ public:
 
     std::uint64_t frames = 0;
     float zoom = 1.0f;  // the world is drawn at 1/zoom of its size
+    audio::Audio* audio;
 };
 
 // Builds the scene, drawing its random field from the game's generator. Touches no SDL state.
-std::unique_ptr<ostrel::scene::Scene> make_scene();
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio);
 
 }  // namespace quillow::scenes::intro

@@ -41,9 +41,9 @@ void add_stars(ostrel::scene::Scene& scene)
     }
 }
 
-void add_flower(ostrel::scene::Scene& scene)
+void add_flower(ostrel::scene::Scene& scene, audio::Audio& audio)
 {
-    auto flower = std::make_unique<entities::flower::LiftoffFlowerThinker>();
+    auto flower = std::make_unique<entities::flower::LiftoffFlowerThinker>(audio);
     auto& head = flower->head;
     head.velocity = {0.0, 0.0};
     head.scale = {3.0f, 3.0f};
@@ -94,7 +94,7 @@ void LiftoffThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
     if (charge >= 1.0 && !launched) {
         scene.broadcast_message(messages::Message::liftoff());
         launched = true;
-        audio::AUDIO().play_sound(audio::Slot::sound_liftoff);
+        audio->play_sound(audio::Slot::sound_liftoff);
     }
     if (launched) {
         camera_y += climb_speed;
@@ -123,13 +123,13 @@ void LiftoffThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState
     draw_scenery(state, ostrel::renderer::translate(first_cloud, Vec2(-1.3f, -0.6f)), cloud);
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene()
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
-    scene->add_thinker(std::make_unique<LiftoffThinker>());
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(7, true));
+    scene->add_thinker(std::make_unique<LiftoffThinker>(audio));
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(7, true, audio));
     add_stars(*scene);
-    add_flower(*scene);
+    add_flower(*scene, audio);
     return scene;
 }
 

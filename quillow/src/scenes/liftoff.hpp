@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "ostrel/src/scene.hpp"
+#include "quillow/src/audio.hpp"
 
 namespace quillow::scenes::liftoff {
 
 class LiftoffThinker final : public ostrel::scene::SceneThinker {
 public:
+    explicit LiftoffThinker(audio::Audio& audio) : audio(&audio) {}
+
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
               ostrel::renderer::Mat3& transform) override;
@@ -21,8 +24,9 @@ public:
     float climb_speed = 0.0f;  // change of camera_y per tick
     float dusk = 0.0f;         // darkening of the sky, 0 ..= 1
     bool launched = false;
+    audio::Audio* audio;
 };
 
-std::unique_ptr<ostrel::scene::Scene> make_scene();
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio);
 
 }  // namespace quillow::scenes::liftoff

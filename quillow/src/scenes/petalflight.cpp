@@ -41,7 +41,7 @@ void spawn_petal(ostrel::scene::Scene& scene)
 
 void PetalSceneThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context)
 {
-    if (frames == 0) audio::AUDIO().play_music("data/Rainbow_Noise_Shortened.ogg");
+    if (frames == 0) audio->play_music("data/Rainbow_Noise_Shortened.ogg");
     ++frames;
 
     // The stream swells with the wind of the previous tick and dies out with the cosine, at
@@ -70,11 +70,11 @@ void PetalSceneThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererSt
     transform = ostrel::renderer::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene()
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
-    scene->add_thinker(std::make_unique<PetalSceneThinker>());
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(4, false));
+    scene->add_thinker(std::make_unique<PetalSceneThinker>(audio));
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(4, false, audio));
     return scene;
 }
 

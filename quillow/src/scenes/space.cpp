@@ -179,7 +179,7 @@ void add_planets(ostrel::scene::Scene& scene)
 void SpaceThinker::think(ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
 {
     zoom = zoom + (target_zoom - zoom) * 0.0003f;
-    if (frames == 0) audio::AUDIO().play_music("data/Overtuned.ogg");
+    if (frames == 0) audio->play_music("data/Overtuned.ogg");
     ++frames;
 }
 
@@ -191,7 +191,7 @@ void SpaceThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& 
     transform = ostrel::renderer::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene()
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     // Entities draw in the order they are added: the end card goes last, on top.
@@ -202,8 +202,8 @@ std::unique_ptr<ostrel::scene::Scene> make_scene()
     Entity card;
     card.add_thinker(std::make_unique<entities::end::End>());
     scene->add_entity(std::move(card));
-    scene->add_thinker(std::make_unique<SpaceThinker>());
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(0, true));
+    scene->add_thinker(std::make_unique<SpaceThinker>(audio));
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(0, true, audio));
     return scene;
 }
 

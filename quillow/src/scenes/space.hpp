@@ -8,11 +8,14 @@
 #include <memory>
 
 #include "ostrel/src/scene.hpp"
+#include "quillow/src/audio.hpp"
 
 namespace quillow::scenes::space {
 
 class SpaceThinker final : public ostrel::scene::SceneThinker {
 public:
+    explicit SpaceThinker(audio::Audio& audio) : audio(&audio) {}
+
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
               ostrel::renderer::Mat3& transform) override;
@@ -20,8 +23,9 @@ public:
     std::uint64_t frames = 0;
     float zoom = 1.0f;  // the world is drawn at 1 / zoom
     float target_zoom = 5.0f;
+    audio::Audio* audio;
 };
 
-std::unique_ptr<ostrel::scene::Scene> make_scene();
+std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio);
 
 }  // namespace quillow::scenes::space

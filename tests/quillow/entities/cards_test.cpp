@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         GameFixture::SetUp();
-        scene.add_thinker(std::make_unique<FadeThinker>(1, true));
+        scene.add_thinker(std::make_unique<FadeThinker>(1, true, audio));
         ostrel::entity::Entity card;
         card.add_thinker(std::make_unique<Title>());
         scene.add_entity(std::move(card));
@@ -43,7 +43,7 @@ TEST_F(TitleCard, IgnoresPressesBeforeTick600AndEndsOnAPressAt600)
     tick(scene);  // tick 600
     EXPECT_FLOAT_EQ(title().alpha, 0.002f);
     EXPECT_TRUE(ending());
-    EXPECT_EQ(listener.fades, std::vector<int>{1667});
+    EXPECT_EQ(audio.fades, std::vector<int>{1667});
 }
 
 TEST_F(TitleCard, AKeyHeldFromTheStartDoesNotEndIt)
@@ -68,7 +68,7 @@ TEST_F(TitleCard, EndsByItselfAtTick7200WithOneMusicFade)
     EXPECT_TRUE(ending());
     ticks(scene, 150);  // past the fade-out, so the next scene is being built on every tick
     EXPECT_TRUE(context.switch_scene);
-    EXPECT_EQ(listener.fades, std::vector<int>{1667});
+    EXPECT_EQ(audio.fades, std::vector<int>{1667});
 }
 
 TEST_F(TitleCard, DrawsFixedToTheScreenOnceVisible)

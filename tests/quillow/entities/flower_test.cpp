@@ -154,7 +154,7 @@ TEST_F(FlowerTest, LiftoffFlowerTicksWithTheChargeLaunchesAndIgnoresLaterCharges
 {
     std::vector<Message> outbox;
     scene->add_thinker(std::make_unique<Sender>(outbox));
-    auto thinker = std::make_unique<LiftoffFlowerThinker>();
+    auto thinker = std::make_unique<LiftoffFlowerThinker>(audio);
     thinker->stem_size = {120.0f, 0.0f};
     thinker->stem_length = 600.0f;
     thinker->head.petal_count = 12;
@@ -162,7 +162,7 @@ TEST_F(FlowerTest, LiftoffFlowerTicksWithTheChargeLaunchesAndIgnoresLaterCharges
     thinker->head.wave_count = 4;
     plant(std::move(thinker), 0.0, 600.0);
 
-    const auto charges = [&] { return std::ranges::count(listener.sounds, Slot::sound_charge); };
+    const auto charges = [&] { return std::ranges::count(audio.sounds, Slot::sound_charge); };
     // charge 0.5: pi / 0.1 ticks between sounds, so 3 sounds in 100 ticks.
     for (int k = 0; k < 100; ++k) {
         outbox.push_back(Message::liftoff_charge(0.5));

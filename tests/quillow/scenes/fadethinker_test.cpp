@@ -26,7 +26,7 @@ protected:
     void end_scene() { fade.handle_message(Message::end_scene(), scene, context); }
 
     ostrel::scene::Scene scene;
-    FadeThinker fade{1, true};  // the intro's: next is the focus scene
+    FadeThinker fade{1, true, audio};  // the intro's: next is the focus scene
 };
 
 TEST_F(Fade, ClearsIn101Ticks)
@@ -80,13 +80,13 @@ TEST_F(Fade, MusicFadeIsAskedForOnceAndOnlyWhenSet)
 {
     for (int i = 0; i < 5; ++i) end_scene();
     fade.handle_message(Message::head_reset_spin(), scene, context);
-    EXPECT_EQ(listener.fades, std::vector<int>{1667});
+    EXPECT_EQ(audio.fades, std::vector<int>{1667});
     EXPECT_TRUE(fade.fading_out);
 
-    FadeThinker quiet(4, false);
+    FadeThinker quiet(4, false, audio);
     quiet.handle_message(Message::end_scene(), scene, context);
     EXPECT_TRUE(quiet.fading_out);
-    EXPECT_EQ(listener.fades.size(), 1u);
+    EXPECT_EQ(audio.fades.size(), 1u);
 }
 
 TEST_F(Fade, OtherMessagesLeaveItAlone)
@@ -96,7 +96,7 @@ TEST_F(Fade, OtherMessagesLeaveItAlone)
         fade.handle_message(other, scene, context);
     }
     EXPECT_FALSE(fade.fading_out);
-    EXPECT_TRUE(listener.fades.empty());
+    EXPECT_TRUE(audio.fades.empty());
 }
 
 TEST_F(Fade, LevelStaysInRangeAndNotANumberClears)
@@ -132,12 +132,12 @@ TEST_F(Fade, VeilIsWhiteAtTheLevelAndAbsentWhenClear)
 TEST_F(Fade, DispatchUsesTheLowThreeBits)
 {
     for (const std::uint8_t number : {std::uint8_t{0}, std::uint8_t{8}}) {
-        const auto intro = make_scene_by_number(number);
+        const auto intro = make_scene_by_number(number, audio);
         EXPECT_EQ(intro->waiting_entity_count(), 1122u);
         EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::intro::IntroSceneThinker>(*intro, 0));
     }
     for (const std::uint8_t number : {std::uint8_t{1}, std::uint8_t{9}, std::uint8_t{0xf9}}) {
-        const auto focus = make_scene_by_number(number);
+        const auto focus = make_scene_by_number(number, audio);
         EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::focus::FocusThinker>(*focus, 0));
     }
 }
@@ -153,7 +153,7 @@ TEST_F(Fade, EveryScenesFadeThinkerNamesTheNextOne)
     for (const Link link : {Link{0, 1, true}, Link{1, 2, true}, Link{2, 3, true}, Link{3, 4, false},
                             Link{4, 5, false}, Link{5, 6, false}, Link{6, 7, true}, Link{7, 0, true}}) {
         SCOPED_TRACE(int(link.scene));
-        const auto built = make_scene_by_number(link.scene);
+        const auto built = make_scene_by_number(link.scene, audio);
         ASSERT_GE(built->thinker_count(), 1u);
         const auto& last = scene_thinker<FadeThinker>(*built, built->thinker_count() - 1);
         EXPECT_EQ(last.next_scene, link.next);

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         GameFixture::SetUp();
-        scene = quillow::scenes::focus::make_scene();
+        scene = quillow::scenes::focus::make_scene(audio);
     }
     const FocusThinker& focus() const { return scene_thinker<FocusThinker>(*scene, 0); }
     const FadeThinker& fade() const { return scene_thinker<FadeThinker>(*scene, 1); }
@@ -40,7 +40,7 @@ protected:
         keyboard[space_scancode] = 0;
         ticks(*scene, ticks_after);
     }
-    std::size_t select_sounds() const { return std::ranges::count(listener.sounds, Slot::sound_select); }
+    std::size_t select_sounds() const { return std::ranges::count(audio.sounds, Slot::sound_select); }
 
     std::unique_ptr<ostrel::scene::Scene> scene;
 };
@@ -53,7 +53,7 @@ TEST_F(Focus, FirstTickCreatesTheHeadAndStartsTheMusic)
     EXPECT_EQ(scene->waiting_entity_count(), 0u);
 
     tick(*scene);
-    EXPECT_EQ(listener.music, std::vector<std::string>{"data/Bokeh.ogg"});
+    EXPECT_EQ(audio.music, std::vector<std::string>{"data/Bokeh.ogg"});
     EXPECT_EQ(focus().petals, 5.0);
     ASSERT_EQ(scene->waiting_entity_count(), 1u);
     EXPECT_EQ(entity_thinker<Quillow>(scene->waiting_entity(0)).scale, (std::array<float, 2>{200.0f, 200.0f}));
@@ -64,7 +64,7 @@ TEST_F(Focus, FirstTickCreatesTheHeadAndStartsTheMusic)
     EXPECT_EQ(head().wave_count, 1);
     EXPECT_EQ(head().center_color, (std::array<float, 3>{0.1f, 0.1f, 0.1f}));
     EXPECT_EQ(head().petal_color, (std::array<float, 3>{0.2f, 0.2f, 0.2f}));
-    EXPECT_EQ(listener.music.size(), 1u);
+    EXPECT_EQ(audio.music.size(), 1u);
 }
 
 // Ten presses, each keeping the value its property had on the tick of the press; each plays the
@@ -97,7 +97,7 @@ TEST_F(Focus, TenPressesDesignTheHead)
     EXPECT_DOUBLE_EQ(focus().spin, swing(70, 0.02) * 0.01);
     EXPECT_EQ(focus().step, FocusThinker::finished_step);
     EXPECT_EQ(select_sounds(), 10u);
-    EXPECT_EQ(listener.sounds.size(), 10u);
+    EXPECT_EQ(audio.sounds.size(), 10u);
 
     // The head follows the design with no delay.
     EXPECT_EQ(head().petal_count, 7);
@@ -171,17 +171,17 @@ TEST_F(Focus, NineHundredTicksFinishedEndTheSceneAndLaterPressesDoNothing)
     tick(*scene);
     EXPECT_TRUE(focus().finished);
     EXPECT_TRUE(fade().fading_out);
-    EXPECT_EQ(listener.fades, std::vector<int>{1667});
+    EXPECT_EQ(audio.fades, std::vector<int>{1667});
 
     press_then_wait(5);
     EXPECT_EQ(focus().step, FocusThinker::finished_step);
-    EXPECT_EQ(listener.fades.size(), 1u);
+    EXPECT_EQ(audio.fades.size(), 1u);
     EXPECT_EQ(select_sounds(), 10u);
 }
 
 TEST_F(Focus, HintsFollowLinger)
 {
-    FocusThinker thinker;
+    FocusThinker thinker(audio);
     const auto draw = [&] {
         ostrel::renderer::RecordingSink sink;
         ostrel::renderer::RendererState state(sink);

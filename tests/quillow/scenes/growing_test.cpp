@@ -54,14 +54,14 @@ TEST_F(GrowingTest, RingOfSideNHoldsItsPerimeterOnTheGridWithinTheJitter)
 
 TEST_F(GrowingTest, FirstFlowerStandsExactlyAtTheOriginWithTheMusic)
 {
-    auto scene = quillow::scenes::growing::make_scene();
+    auto scene = quillow::scenes::growing::make_scene(audio);
     keyboard[space_scancode] = 1;  // no input is read on the first tick
     tick(*scene);
     ASSERT_EQ(scene->entity_count() + scene->waiting_entity_count(), 1u);
     const auto& flower = scene->waiting_entity_count() == 1 ? scene->waiting_entity(0) : scene->entity(0);
     EXPECT_EQ(flower.x, 0.0);
     EXPECT_EQ(flower.y, 0.0);
-    EXPECT_EQ(listener.music, std::vector<std::string>{"data/Golden_Glow.ogg"});
+    EXPECT_EQ(audio.music, std::vector<std::string>{"data/Golden_Glow.ogg"});
 }
 
 TEST_F(GrowingTest, FlowerDrawsItsValuesInTheListedOrder)
@@ -119,7 +119,7 @@ class GrowingPlaythrough : public GrowingTest {
 protected:
     void play()
     {
-        scene = quillow::scenes::growing::make_scene();
+        scene = quillow::scenes::growing::make_scene(audio);
         quillow::testing::attach_log(*scene, log);
         for (std::uint64_t step = 1; step <= 20000 && log.first(Kind::EndScene) == 0; ++step) {
             const auto& thinker = scene_thinker<GrowingThinker>(*scene, 0);
@@ -127,14 +127,14 @@ protected:
             const std::uint32_t size_before = thinker.size;
             const bool early = thinker.ring_ticks == 239;
             keyboard[space_scancode] = (early || thinker.ring_ticks == 250) ? 1 : 0;
-            const std::size_t sounds_before = listener.sounds.size();
+            const std::size_t sounds_before = audio.sounds.size();
             tick(*scene);
             if (early) {
                 EXPECT_EQ(flower_count(), flowers_before) << "a press 239 ticks after planting counts";
             }
             if (thinker.size != size_before) ring_steps.push_back(step);
-            for (std::size_t k = sounds_before; k < listener.sounds.size(); ++k) {
-                sound_steps.emplace_back(step, listener.sounds[k]);
+            for (std::size_t k = sounds_before; k < audio.sounds.size(); ++k) {
+                sound_steps.emplace_back(step, audio.sounds[k]);
             }
         }
     }
@@ -196,7 +196,7 @@ TEST_F(GrowingPlaythrough, GrowSoundAtMostOncePerRingAndNeverWhileClosing)
 
 TEST_F(GrowingTest, DrawsGoldenAndPullsTheCameraBack)
 {
-    auto scene = quillow::scenes::growing::make_scene();
+    auto scene = quillow::scenes::growing::make_scene(audio);
     ticks(*scene, 2);  // the first flower is planted, then joins
     const auto batches = draw_scene(*scene);
     ASSERT_FALSE(batches.empty());

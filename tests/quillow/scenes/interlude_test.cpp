@@ -24,7 +24,7 @@ TEST_F(InterludeTest, EndsAtTick240AndShowsItsPicture)
     };
     for (const Case& c : {Case{4, {0.625f, 0.9375f, 0.0625f, 0.0625f}, 5}, Case{5, {0.6876f, 0.9375f, 0.0623f, 0.0625f}, 6}}) {
         SCOPED_TRACE(static_cast<int>(c.number));
-        auto scene = quillow::scenes::fadethinker::make_scene_by_number(c.number);
+        auto scene = quillow::scenes::fadethinker::make_scene_by_number(c.number, audio);
         quillow::testing::MessageLog log;
         quillow::testing::attach_log(*scene, log);
         for (int step = 1; step <= 300; ++step) {
@@ -36,8 +36,8 @@ TEST_F(InterludeTest, EndsAtTick240AndShowsItsPicture)
         const auto& fade = scene_thinker<FadeThinker>(*scene, 1);
         EXPECT_EQ(fade.next_scene, c.next);
         EXPECT_FALSE(fade.fade_music);
-        EXPECT_TRUE(listener.music.empty());
-        EXPECT_TRUE(listener.fades.empty());
+        EXPECT_TRUE(audio.music.empty());
+        EXPECT_TRUE(audio.fades.empty());
 
         const auto batches = quillow::testing::draw_scene(*scene);
         ASSERT_GE(batches.size(), 2u);

@@ -102,7 +102,7 @@ class Intro : public quillow::testing::GameFixture {};
 
 TEST_F(Intro, Holds1122EntitiesInTheListedOrder)
 {
-    const auto scene = quillow::scenes::intro::make_scene();
+    const auto scene = quillow::scenes::intro::make_scene(audio);
     ASSERT_EQ(scene->thinker_count(), 2u);
     const auto& intro = scene_thinker<IntroSceneThinker>(*scene, 0);
     EXPECT_EQ(intro.frames, 0u);
@@ -140,7 +140,7 @@ TEST_F(Intro, Holds1122EntitiesInTheListedOrder)
 // Consecutive rings alternate between 1.0, 1.2, 1.0 and 0.8 of a tenth of their radius.
 TEST_F(Intro, RingHeadsAlternateInSize)
 {
-    const auto scene = quillow::scenes::intro::make_scene();
+    const auto scene = quillow::scenes::intro::make_scene(audio);
     const std::array<double, 4> factor = {1.0, 1.2, 1.0, 0.8};
     for (int c = 20; c < 24; ++c) {
         const auto& head = entity_thinker<Quillow>(scene->waiting_entity(800 + 4 * (c - 20)));
@@ -150,11 +150,11 @@ TEST_F(Intro, RingHeadsAlternateInSize)
 
 TEST_F(Intro, MusicStartsOnTheFirstTickOnlyAndTheCameraPullsBack)
 {
-    const auto scene = quillow::scenes::intro::make_scene();
+    const auto scene = quillow::scenes::intro::make_scene(audio);
     tick(*scene);
-    EXPECT_EQ(listener.music, std::vector<std::string>{"data/OST.ogg"});
+    EXPECT_EQ(audio.music, std::vector<std::string>{"data/OST.ogg"});
     ticks(*scene, 9);
-    EXPECT_EQ(listener.music.size(), 1u);
+    EXPECT_EQ(audio.music.size(), 1u);
     const auto& intro = scene_thinker<IntroSceneThinker>(*scene, 0);
     EXPECT_EQ(intro.frames, 10u);
     EXPECT_NEAR(intro.zoom, 2.0f, 1e-5f);
@@ -165,7 +165,7 @@ TEST_F(Intro, MusicStartsOnTheFirstTickOnlyAndTheCameraPullsBack)
 // fills the screen around its centre.
 TEST_F(Intro, FirstFrameShowsSkyAndTheCentralHeadFillingTheScreen)
 {
-    const auto scene = quillow::scenes::intro::make_scene();
+    const auto scene = quillow::scenes::intro::make_scene(audio);
     tick(*scene);
     const auto batches = quillow::testing::draw_scene(*scene);
     ASSERT_GE(batches.size(), 3u);

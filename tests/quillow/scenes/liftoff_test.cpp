@@ -28,11 +28,11 @@ protected:
     void SetUp() override
     {
         GameFixture::SetUp();
-        scene = quillow::scenes::liftoff::make_scene();
+        scene = quillow::scenes::liftoff::make_scene(audio);
         quillow::testing::attach_log(*scene, log);
     }
     [[nodiscard]] const LiftoffThinker& thinker() const { return scene_thinker<LiftoffThinker>(*scene, 0); }
-    [[nodiscard]] std::size_t count(Slot slot) const { return std::ranges::count(listener.sounds, slot); }
+    [[nodiscard]] std::size_t count(Slot slot) const { return std::ranges::count(audio.sounds, slot); }
 
     std::unique_ptr<ostrel::scene::Scene> scene;
     quillow::testing::MessageLog log;
@@ -109,8 +109,8 @@ TEST_F(LiftoffTest, CameraPassesMinus4000On225thTickFromLaunchThenTheSceneEnds)
     EXPECT_TRUE(flower.launched);
     EXPECT_LT(flower.lift, -1000.0f);
     // The music fade is asked for once, when the scene ends.
-    EXPECT_EQ(listener.fades, std::vector<int>{1667});
-    EXPECT_TRUE(listener.music.empty());
+    EXPECT_EQ(audio.fades, std::vector<int>{1667});
+    EXPECT_TRUE(audio.music.empty());
 }
 
 TEST_F(LiftoffTest, SkyDarkensFromOrangeToDeepBlue)

@@ -63,7 +63,9 @@ TEST(Moments, EverySceneTheStoryBuildsDrawsAsBefore)
     for (std::uint8_t number = 0; number < 8; ++number) {
         SCOPED_TRACE(int(number));
         quillow::random::seed(quillow::moments::seed);
-        quillow::moments::Player player(quillow::scenes::fadethinker::make_scene_by_number(number));
+        quillow::moments::Player player([number](quillow::audio::Audio& audio) {
+            return quillow::scenes::fadethinker::make_scene_by_number(number, audio);
+        });
         player.ticks_until(150);
         EXPECT_EQ(hex(digest(player)), hex(expected[number]));
     }

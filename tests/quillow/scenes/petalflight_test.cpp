@@ -35,8 +35,8 @@ TEST_F(PetalFlightTest, FirstEndSceneComesAtTick1691WhateverTheInput)
     };
     for (const auto& [name, holds] : players) {
         SCOPED_TRACE(name);
-        listener = {};
-        auto scene = quillow::scenes::petalflight::make_scene();
+        audio = {};
+        auto scene = quillow::scenes::petalflight::make_scene(audio);
         quillow::testing::MessageLog log;
         quillow::testing::attach_log(*scene, log);
         std::size_t most_petals = 0;
@@ -50,15 +50,15 @@ TEST_F(PetalFlightTest, FirstEndSceneComesAtTick1691WhateverTheInput)
         // The wind goes out on every tick, petals or not.
         EXPECT_EQ(log.count(Kind::PetalWind), 1691u);
         // The track plays on into the interludes.
-        EXPECT_EQ(listener.music, std::vector<std::string>{"data/Rainbow_Noise_Shortened.ogg"});
+        EXPECT_EQ(audio.music, std::vector<std::string>{"data/Rainbow_Noise_Shortened.ogg"});
         ticks(*scene, 110);
-        EXPECT_TRUE(listener.fades.empty());
+        EXPECT_TRUE(audio.fades.empty());
     }
 }
 
 TEST_F(PetalFlightTest, HeldKeyRaisesTheWindToFiftyAndReleaseLetsItDie)
 {
-    auto scene = quillow::scenes::petalflight::make_scene();
+    auto scene = quillow::scenes::petalflight::make_scene(audio);
     const auto& thinker = scene_thinker<PetalSceneThinker>(*scene, 0);
     keyboard[space_scancode] = 1;
     ticks(*scene, 99);
@@ -104,7 +104,7 @@ TEST_F(PetalFlightTest, PetalDrawsItsValuesInTheListedOrder)
 
 TEST_F(PetalFlightTest, DrawsRedInScreenCoordinates)
 {
-    auto scene = quillow::scenes::petalflight::make_scene();
+    auto scene = quillow::scenes::petalflight::make_scene(audio);
     const auto batches = quillow::testing::draw_scene(*scene);
     ASSERT_FALSE(batches.empty());
     EXPECT_EQ(batches.front().records.front().color, (std::array{1.0f, 0.0f, 0.1f}));

@@ -33,7 +33,7 @@ bool has_thinker(const ostrel::entity::Entity& entity, std::size_t slot)
 
 TEST_F(SpaceTest, HoldsCloudStarsHeadPlanetsAndEndCardInDrawingOrder)
 {
-    auto scene = quillow::scenes::space::make_scene();
+    auto scene = quillow::scenes::space::make_scene(audio);
     ASSERT_EQ(scene->waiting_entity_count(), 3012u);
     const auto& at = [&](std::size_t index) -> const ostrel::entity::Entity& { return scene->waiting_entity(index); };
     for (std::size_t k = 0; k < 1000; ++k) {
@@ -64,7 +64,7 @@ TEST_F(SpaceTest, PlanetOrbitsWidenBy150To200AndTheOutermostLiesBetween1900And24
     for (std::uint64_t run = 0; run < 5; ++run) {
         SCOPED_TRACE(run);
         quillow::random::seed(seed + run);
-        auto scene = quillow::scenes::space::make_scene();
+        auto scene = quillow::scenes::space::make_scene(audio);
         double previous = 400.0;
         for (std::size_t k = 0; k < 10; ++k) {
             const auto& orbiter =
@@ -85,7 +85,7 @@ TEST_F(SpaceTest, PlanetOrbitsWidenBy150To200AndTheOutermostLiesBetween1900And24
 
 TEST_F(SpaceTest, MoonCirclesThirdPlanetAt120WorldUnitsAnd30Wide)
 {
-    auto scene = quillow::scenes::space::make_scene();
+    auto scene = quillow::scenes::space::make_scene(audio);
     quillow::testing::MessageLog log;
     quillow::testing::attach_log(*scene, log);
     for (int step : {1, 500}) {
@@ -114,12 +114,12 @@ TEST_F(SpaceTest, MoonCirclesThirdPlanetAt120WorldUnitsAnd30Wide)
 
 TEST_F(SpaceTest, StartsItsMusicOnceAndEasesOutSlowly)
 {
-    auto scene = quillow::scenes::space::make_scene();
+    auto scene = quillow::scenes::space::make_scene(audio);
     ticks(*scene, 2310);
-    EXPECT_EQ(listener.music, std::vector<std::string>{"data/Overtuned.ogg"});
+    EXPECT_EQ(audio.music, std::vector<std::string>{"data/Overtuned.ogg"});
     const float zoom = scene_thinker<SpaceThinker>(*scene, 0).zoom;
     EXPECT_NEAR(zoom, 3.0f, 0.01f);
-    EXPECT_TRUE(listener.fades.empty());
+    EXPECT_TRUE(audio.fades.empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // A fixture for game logic without a window or a sound device: a seeded generator, an audio
-// listener that records every request instead of SDL2_mixer, a loop context with "interact"
+// double that records every request instead of SDL2_mixer, a loop context with "interact"
 // bound as the game binds it, and a fake keyboard array that ticks sample.
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 
 namespace quillow::testing {
 
-class RecordingListener final : public audio::Listener {
+class RecordingAudio final : public audio::Audio {
 public:
     void play_sound(audio::Slot slot) override { sounds.push_back(slot); }
     void play_music(std::string_view path) override { music.emplace_back(path); }
@@ -40,13 +40,11 @@ protected:
     void SetUp() override
     {
         random::seed(seed);
-        audio::AUDIO().set_listener(&listener);
         context.input.add_action("interact");
         for (const char* key : {"space", "return", "left shift", "left ctrl", "right shift", "right ctrl", "z", "x"}) {
             context.input.add_bind("interact", key);
         }
     }
-    void TearDown() override { audio::AUDIO().set_listener(nullptr); }
 
     // One think step of the loop: sample the keyboard, then let the scene think.
     void tick(ostrel::scene::Scene& scene)
@@ -67,7 +65,7 @@ protected:
         tick(scene);
     }
 
-    RecordingListener listener;
+    RecordingAudio audio;
     ostrel::gameloop::LoopContext context;
     std::array<std::uint8_t, 512> keyboard{};
 };
