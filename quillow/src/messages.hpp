@@ -1,50 +1,54 @@
 #pragma once
-// The game's messages: one plain value of one of nine kinds with up to four 64-bit arguments.
-// Thinkers broadcast them into their own scene; every thinker of that scene receives every
-// message and picks out the kinds it handles.
+// The game's messages: one plain value of one of nine named kinds. Thinkers broadcast them into
+// their own scene with `broadcast`; every thinker of that scene receives every message and picks
+// out the kinds it handles with `std::get_if` or `std::visit` on `read(envelope)`.
 
-#include <array>
-#include <cstdint>
+#include <type_traits>
+#include <variant>
 
 #include "ostrel/src/message.hpp"
+#include "ostrel/src/scene.hpp"
 
 namespace quillow::messages {
 
-enum class Kind : std::uint32_t {
-    EndScene,         // the scene is over: fade to white and build the next one
-    PetalWind,        // speed
-    HeadShape,        // petals, wave, waves, spin
-    HeadCenterColor,  // r, g, b
-    HeadPetalColor,   // r, g, b
-    HeadResetSpin,
-    LiftoffCharge,    // charge
-    Liftoff,
-    FlowerBloomed,
+// The scene is over: fade to white and build the next one.
+struct EndScene {};
+// The wind the player raises in the petal flight.
+struct PetalWind {
+    double speed;
 };
-
-struct Message {
-    Kind kind;
-    std::array<double, 4> args{};
-
-    static constexpr Message end_scene() { return {Kind::EndScene, {}}; }
-    static constexpr Message petal_wind(double speed) { return {Kind::PetalWind, {speed, 0, 0, 0}}; }
-    static constexpr Message head_shape(double petals, double wave, double waves, double spin)
-    {
-        return {Kind::HeadShape, {petals, wave, waves, spin}};
-    }
-    static constexpr Message head_center_color(double r, double g, double b)
-    {
-        return {Kind::HeadCenterColor, {r, g, b, 0}};
-    }
-    static constexpr Message head_petal_color(double r, double g, double b)
-    {
-        return {Kind::HeadPetalColor, {r, g, b, 0}};
-    }
-    static constexpr Message head_reset_spin() { return {Kind::HeadResetSpin, {}}; }
-    static constexpr Message liftoff_charge(double charge) { return {Kind::LiftoffCharge, {charge, 0, 0, 0}}; }
-    static constexpr Message liftoff() { return {Kind::Liftoff, {}}; }
-    static constexpr Message flower_bloomed() { return {Kind::FlowerBloomed, {}}; }
+// The head being designed in the focus scene; counts arrive as doubles and are truncated.
+struct HeadShape {
+    double petals;
+    double wave;
+    double waves;
+    double spin;
 };
+struct HeadCenterColor {
+    double r, g, b;
+};
+struct HeadPetalColor {
+    double r, g, b;
+};
+struct HeadResetSpin {};
+// How full the lift-off flower's charge is, 0..1.
+struct LiftoffCharge {
+    double charge;
+};
+struct Liftoff {};
+// A growing flower's head has opened.
+struct FlowerBloomed {};
+
+using Message = std::variant<EndScene, PetalWind, HeadShape, HeadCenterColor, HeadPetalColor, HeadResetSpin,
+                             LiftoffCharge, Liftoff, FlowerBloomed>;
+
+// It travels in the engine's envelope, which takes plain copyable values of a bounded size.
+static_assert(std::is_trivially_copyable_v<Message>);
+static_assert(sizeof(Message) <= ostrel::entity::Message::capacity);
+
+// Sends `message` to every thinker of `scene`. Always wrapped as a `Message`, so receivers can
+// read it back whatever kind it is.
+inline void broadcast(ostrel::scene::Scene& scene, const Message& message) { scene.broadcast_message(message); }
 
 // Reads the game's message out of the engine's opaque envelope.
 inline Message read(const ostrel::entity::Message& envelope) { return envelope.as<Message>(); }

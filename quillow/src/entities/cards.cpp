@@ -43,7 +43,7 @@ void Title::think(ostrel::entity::Entity& /*entity*/, ostrel::scene::Scene& scen
     if (ticks <= quiet_ticks) return;
     alpha = std::min(alpha + 0.002f, 1.0f);
     if (context.input.pressed("interact") || ticks >= timeout_ticks) {
-        scene.broadcast_message(messages::Message::end_scene());
+        messages::broadcast(scene, messages::EndScene{});
     }
 }
 

@@ -65,7 +65,7 @@ void FlowerThinker::think(Entity& entity, ostrel::scene::Scene& scene, ostrel::g
         bloom += bloom_velocity;
         if (!bloomed) {
             bloomed = true;
-            scene.broadcast_message(messages::Message::flower_bloomed());
+            messages::broadcast(scene, messages::FlowerBloomed{});
         }
     }
 }
@@ -100,21 +100,15 @@ void LiftoffFlowerThinker::handle_message(const ostrel::entity::Message& envelop
                                           ostrel::gameloop::LoopContext&)
 {
     const auto message = messages::read(envelope);
-    switch (message.kind) {
-    case messages::Kind::LiftoffCharge:
-        if (launched) break;
-        charge_speed = message.args[0] * 0.2;
+    if (const auto* charge = std::get_if<messages::LiftoffCharge>(&message); charge != nullptr && !launched) {
+        charge_speed = charge->charge * 0.2;
         // A charging blossom is a plain eight-petal figure that turns with the charge.
         head.petal_count = 8;
         head.wave_count = 0;
         head.wave = 0.0f;
-        head.spin = static_cast<float>(message.args[0] * 0.2);
-        break;
-    case messages::Kind::Liftoff:
+        head.spin = static_cast<float>(charge->charge * 0.2);
+    } else if (std::holds_alternative<messages::Liftoff>(message)) {
         launched = true;
-        break;
-    default:
-        break;
     }
 }
 

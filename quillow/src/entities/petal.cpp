@@ -51,10 +51,11 @@ void FlyingPetalThinker::handle_message(const ostrel::entity::Message& envelope,
                                         ostrel::gameloop::LoopContext&)
 {
     const auto message = messages::read(envelope);
-    if (message.kind != messages::Kind::PetalWind) return;
+    const auto* wind = std::get_if<messages::PetalWind>(&message);
+    if (wind == nullptr) return;
     // Each petal takes its own share of the wind, and moves half-way toward it.
     const double share = random::rng().f64(0.5, 1.1);
-    wind_speed = (share * message.args[0] + wind_speed) * 0.5;
+    wind_speed = (share * wind->speed + wind_speed) * 0.5;
 }
 
 }  // namespace quillow::entities::petal

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "quillow/src/messages.hpp"
@@ -32,6 +34,12 @@ std::int16_t truncate_to_i16(double value)
     if (value <= low) return std::numeric_limits<std::int16_t>::min();
     if (value >= high) return std::numeric_limits<std::int16_t>::max();
     return static_cast<std::int16_t>(value);
+}
+
+template <class Rgb>
+std::array<float, 3> to_color(const Rgb& c)
+{
+    return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
 }
 
 // A petal's direction depends only on its index and the petal count, so its cosine and sine are
@@ -78,29 +86,24 @@ void Quillow::draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererSta
 void Quillow::handle_message(const ostrel::entity::Message& envelope, ostrel::entity::Entity& /*entity*/,
                              ostrel::scene::Scene& /*scene*/, ostrel::gameloop::LoopContext& /*context*/)
 {
-    using messages::Kind;
-    const messages::Message message = messages::read(envelope);
-    const auto& a = message.args;
-    switch (message.kind) {
-    case Kind::HeadShape:
-        petal_count = truncate_to_i16(a[0]);
-        wave = static_cast<float>(a[1]);
-        wave_count = truncate_to_i16(a[2]);
-        spin = static_cast<float>(a[3]);
-        break;
-    case Kind::HeadCenterColor:
-        center_color = {static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2])};
-        break;
-    case Kind::HeadPetalColor:
-        petal_color = {static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2])};
-        break;
-    case Kind::HeadResetSpin:
-        rotation = 0.0f;
-        spin = 0.0f;
-        break;
-    default:
-        break;
-    }
+    std::visit(
+        [this](const auto& message) {
+            using T = std::decay_t<decltype(message)>;
+            if constexpr (std::is_same_v<T, messages::HeadShape>) {
+                petal_count = truncate_to_i16(message.petals);
+                wave = static_cast<float>(message.wave);
+                wave_count = truncate_to_i16(message.waves);
+                spin = static_cast<float>(message.spin);
+            } else if constexpr (std::is_same_v<T, messages::HeadCenterColor>) {
+                center_color = to_color(message);
+            } else if constexpr (std::is_same_v<T, messages::HeadPetalColor>) {
+                petal_color = to_color(message);
+            } else if constexpr (std::is_same_v<T, messages::HeadResetSpin>) {
+                rotation = 0.0f;
+                spin = 0.0f;
+            }
+        },
+        messages::read(envelope));
 }
 
 void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) const

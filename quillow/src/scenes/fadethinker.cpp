@@ -50,7 +50,7 @@ void FadeThinker::post_draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::R
 void FadeThinker::handle_message(const ostrel::entity::Message& message, ostrel::scene::Scene& /*scene*/,
                                  ostrel::gameloop::LoopContext& /*context*/)
 {
-    if (messages::read(message).kind != messages::Kind::EndScene) return;
+    if (!std::holds_alternative<messages::EndScene>(messages::read(message))) return;
     if (!fading_out && fade_music) audio->fade_out_music(music_fade_ms);
     fading_out = true;
 }

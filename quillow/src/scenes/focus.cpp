@@ -15,7 +15,6 @@ namespace quillow::scenes::focus {
 
 namespace {
 
-using messages::Message;
 using ostrel::renderer::Vec2;
 
 // Fifteen seconds in the finished step end the scene.
@@ -111,19 +110,19 @@ void FocusThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCont
             spin = 0.0;
             center = {0.1, 0.1, 0.1};
             petal = {0.2, 0.2, 0.2};
-            scene.broadcast_message(Message::head_reset_spin());
+            messages::broadcast(scene, messages::HeadResetSpin{});
         }
         linger += 1;
     }
 
     if (linger >= linger_to_end) {
-        scene.broadcast_message(Message::end_scene());
+        messages::broadcast(scene, messages::EndScene{});
         finished = true;
     }
 
-    scene.broadcast_message(Message::head_shape(petals, wave, waves, spin));
-    scene.broadcast_message(Message::head_center_color(center[0], center[1], center[2]));
-    scene.broadcast_message(Message::head_petal_color(petal[0], petal[1], petal[2]));
+    messages::broadcast(scene, messages::HeadShape{petals, wave, waves, spin});
+    messages::broadcast(scene, messages::HeadCenterColor{center[0], center[1], center[2]});
+    messages::broadcast(scene, messages::HeadPetalColor{petal[0], petal[1], petal[2]});
 }
 
 void FocusThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::RendererState& state,

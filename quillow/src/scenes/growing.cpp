@@ -112,7 +112,7 @@ void GrowingThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
         target_zoom += 0.008f;
         if (finish_ticks == 0) audio->play_sound(audio::Slot::sound_grow_finish);
         ++finish_ticks;
-        if (finish_ticks >= closing_length) scene.broadcast_message(messages::Message::end_scene());
+        if (finish_ticks >= closing_length) messages::broadcast(scene, messages::EndScene{});
     }
 
     if (frames == 0) audio->play_music("data/Golden_Glow.ogg");
@@ -134,7 +134,7 @@ void GrowingThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState
 void GrowingThinker::handle_message(const ostrel::entity::Message& envelope, ostrel::scene::Scene&,
                                     ostrel::gameloop::LoopContext&)
 {
-    if (messages::read(envelope).kind != messages::Kind::FlowerBloomed) return;
+    if (!std::holds_alternative<messages::FlowerBloomed>(messages::read(envelope))) return;
     if (size <= last_player_ring && !ring_bloomed) {
         audio->play_sound(audio::Slot::sound_grow);
         ring_bloomed = true;

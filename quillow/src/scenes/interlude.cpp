@@ -12,7 +12,7 @@ void InterludeThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::Loop
 {
     ++frames;
     // Four seconds of picture.
-    if (frames >= 240) scene.broadcast_message(messages::Message::end_scene());
+    if (frames >= 240) messages::broadcast(scene, messages::EndScene{});
 }
 
 void InterludeThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,

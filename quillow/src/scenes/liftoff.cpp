@@ -90,9 +90,9 @@ void LiftoffThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
     // A released key leaks a tenth of what a held one adds, so a tapped key never fills it.
     charge += context.input.held("interact") ? 0.001 : -0.0001;
     charge = std::clamp(charge, 0.0, 1.0);
-    scene.broadcast_message(messages::Message::liftoff_charge(charge));
+    messages::broadcast(scene, messages::LiftoffCharge{charge});
     if (charge >= 1.0 && !launched) {
-        scene.broadcast_message(messages::Message::liftoff());
+        messages::broadcast(scene, messages::Liftoff{});
         launched = true;
         audio->play_sound(audio::Slot::sound_liftoff);
     }
@@ -102,7 +102,7 @@ void LiftoffThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
     }
     if (camera_y <= -100.0f) zoom += 0.01f;
     if (camera_y <= -2000.0f) dusk = std::min(dusk + 0.01f, 1.0f);
-    if (camera_y <= -4000.0f) scene.broadcast_message(messages::Message::end_scene());
+    if (camera_y <= -4000.0f) messages::broadcast(scene, messages::EndScene{});
 }
 
 void LiftoffThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,

@@ -50,7 +50,7 @@ void PetalSceneThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::Loo
     if (random::rng().f64(0.0, 1.0) <= chance) spawn_petal(scene);
     if (chance <= 0.0) {
         ++calm_ticks;
-        if (calm_ticks >= 121) scene.broadcast_message(messages::Message::end_scene());
+        if (calm_ticks >= 121) messages::broadcast(scene, messages::EndScene{});
     }
 
     if (context.input.held("interact")) {
@@ -59,7 +59,7 @@ void PetalSceneThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::Loo
         wind -= 0.04 * wind;
     }
     wind = std::clamp(wind, 0.0, 50.0);
-    scene.broadcast_message(messages::Message::petal_wind(wind));
+    messages::broadcast(scene, messages::PetalWind{wind});
 }
 
 void PetalSceneThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,

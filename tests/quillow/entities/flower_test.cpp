@@ -16,7 +16,7 @@ namespace {
 using quillow::audio::Slot;
 using quillow::entities::flower::FlowerThinker;
 using quillow::entities::flower::LiftoffFlowerThinker;
-using quillow::messages::Kind;
+namespace msg = quillow::messages;
 using quillow::messages::Message;
 using quillow::testing::entity_thinker;
 
@@ -78,16 +78,16 @@ TEST_F(FlowerTest, GrowingFlowerRaisesItsStemThenBloomsOnceAndSettles)
     ticks(*scene, 140 - 64);
     EXPECT_FLOAT_EQ(flower<FlowerThinker>().stem_size[1], 130.0f);
     EXPECT_EQ(flower<FlowerThinker>().bloom, 0.0f);
-    EXPECT_EQ(log.count(Kind::FlowerBloomed), 0u);
+    EXPECT_EQ(log.count<msg::FlowerBloomed>(), 0u);
     tick(*scene);
-    EXPECT_EQ(log.first(Kind::FlowerBloomed), 141u);
+    EXPECT_EQ(log.first<msg::FlowerBloomed>(), 141u);
     EXPECT_GT(flower<FlowerThinker>().bloom, 0.0f);
     float highest = 0.0f;
     for (int k = 0; k < 400; ++k) {
         tick(*scene);
         highest = std::max(highest, flower<FlowerThinker>().bloom);
     }
-    EXPECT_EQ(log.count(Kind::FlowerBloomed), 1u);
+    EXPECT_EQ(log.count<msg::FlowerBloomed>(), 1u);
     EXPECT_GT(highest, 1.0f) << "the spring overshoots";
     EXPECT_NEAR(flower<FlowerThinker>().bloom, 1.0f, 1e-3f);
     // The blossom moves the entity and turns like a free figure.
@@ -114,9 +114,9 @@ TEST_F(FlowerTest, GrowthAtTheEdgesBloomsAtOnceOrNever)
         thinker->stem_length = 100.0f;
         plant(std::move(thinker));
         tick(*scene);
-        EXPECT_EQ(log.count(Kind::FlowerBloomed), c.blooms);
+        EXPECT_EQ(log.count<msg::FlowerBloomed>(), c.blooms);
         ticks(*scene, 100);
-        EXPECT_EQ(log.count(Kind::FlowerBloomed), c.blooms);
+        EXPECT_EQ(log.count<msg::FlowerBloomed>(), c.blooms);
         EXPECT_FLOAT_EQ(flower<FlowerThinker>().stem_size[1], c.height);
     }
 }
@@ -165,7 +165,7 @@ TEST_F(FlowerTest, LiftoffFlowerTicksWithTheChargeLaunchesAndIgnoresLaterCharges
     const auto charges = [&] { return std::ranges::count(audio.sounds, Slot::sound_charge); };
     // charge 0.5: pi / 0.1 ticks between sounds, so 3 sounds in 100 ticks.
     for (int k = 0; k < 100; ++k) {
-        outbox.push_back(Message::liftoff_charge(0.5));
+        outbox.push_back(Message{msg::LiftoffCharge{0.5}});
         tick(*scene);
     }
     EXPECT_EQ(charges(), 3);
@@ -178,18 +178,18 @@ TEST_F(FlowerTest, LiftoffFlowerTicksWithTheChargeLaunchesAndIgnoresLaterCharges
 
     // A charge above pi per tick still sounds at most once a tick.
     for (int k = 0; k < 10; ++k) {
-        outbox.push_back(Message::liftoff_charge(20.0));
+        outbox.push_back(Message{msg::LiftoffCharge{20.0}});
         tick(*scene);
     }
     EXPECT_EQ(charges(), 3 + 10);
 
-    outbox.push_back(Message::liftoff());
-    outbox.push_back(Message::liftoff_charge(0.3));
+    outbox.push_back(Message{msg::Liftoff{}});
+    outbox.push_back(Message{msg::LiftoffCharge{0.3}});
     tick(*scene);
     EXPECT_TRUE(charged.launched);
     EXPECT_EQ(charged.charge_speed, 4.0) << "charges after the launch change nothing";
     for (int k = 0; k < 99; ++k) {
-        outbox.push_back(Message::liftoff_charge(1.0));
+        outbox.push_back(Message{msg::LiftoffCharge{1.0}});
         tick(*scene);
     }
     EXPECT_EQ(charges(), 3 + 10);

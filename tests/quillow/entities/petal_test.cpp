@@ -13,6 +13,7 @@
 namespace {
 
 using quillow::entities::petal::FlyingPetalThinker;
+namespace msg = quillow::messages;
 
 class PetalTest : public quillow::testing::GameFixture {
 protected:
@@ -95,13 +96,13 @@ TEST_F(PetalTest, WindMovesHalfWayTowardTheSharedWind)
     ostrel::entity::Entity entity;
     for (int k = 0; k < 200; ++k) {
         const double before = petal.wind_speed;
-        petal.handle_message(quillow::messages::Message::petal_wind(40.0), entity, scene, context);
+        petal.handle_message(quillow::messages::Message{msg::PetalWind{40.0}}, entity, scene, context);
         ASSERT_GE(petal.wind_speed, (0.5 * 40.0 + before) * 0.5);
         ASSERT_LT(petal.wind_speed, (1.1 * 40.0 + before) * 0.5);
     }
     // Other kinds are ignored.
     const double settled = petal.wind_speed;
-    petal.handle_message(quillow::messages::Message::liftoff_charge(1.0), entity, scene, context);
+    petal.handle_message(quillow::messages::Message{msg::LiftoffCharge{1.0}}, entity, scene, context);
     EXPECT_EQ(petal.wind_speed, settled);
 }
 

@@ -17,6 +17,7 @@ using ostrel::renderer::RendererState;
 using ostrel::renderer::SpriteInstance;
 using quillow::entities::quillow::Quillow;
 using quillow::messages::Message;
+namespace msg = quillow::messages;
 
 struct Expected {
     std::array<float, 6> columns;  // col1, col2, col3 (x, y each)
@@ -162,7 +163,7 @@ TEST_F(QuillowEntity, HeadShapeTruncatesCounts)
         SCOPED_TRACE(c.petals);
         head.rotation = 1.5f;
         head.phase = 0.7f;
-        deliver(Message::head_shape(c.petals, 0.04, c.waves, 0.003));
+        deliver(Message{msg::HeadShape{c.petals, 0.04, c.waves, 0.003}});
         EXPECT_EQ(head.petal_count, c.want_petals);
         EXPECT_EQ(head.wave_count, c.want_waves);
         EXPECT_FLOAT_EQ(head.wave, 0.04f);
@@ -174,16 +175,17 @@ TEST_F(QuillowEntity, HeadShapeTruncatesCounts)
 
 TEST_F(QuillowEntity, ColoursResetSpinAndOtherKinds)
 {
-    deliver(Message::head_center_color(0.1, 0.2, 0.3));
-    deliver(Message::head_petal_color(0.4, 0.5, 0.6));
+    deliver(Message{msg::HeadCenterColor{0.1, 0.2, 0.3}});
+    deliver(Message{msg::HeadPetalColor{0.4, 0.5, 0.6}});
     EXPECT_EQ(head.center_color, (std::array<float, 3>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(head.petal_color, (std::array<float, 3>{0.4f, 0.5f, 0.6f}));
 
     head.rotation = 2.0f;
     head.spin = 0.01f;
     const Quillow before = head;
-    for (const Message& ignored : {Message::end_scene(), Message::petal_wind(3.0), Message::liftoff_charge(0.5),
-                                   Message::liftoff(), Message::flower_bloomed()}) {
+    const std::initializer_list<Message> others = {msg::EndScene{}, msg::PetalWind{3.0}, msg::LiftoffCharge{0.5},
+                                                   msg::Liftoff{}, msg::FlowerBloomed{}};
+    for (const Message& ignored : others) {
         deliver(ignored);
     }
     EXPECT_EQ(head.rotation, before.rotation);
@@ -191,7 +193,7 @@ TEST_F(QuillowEntity, ColoursResetSpinAndOtherKinds)
     EXPECT_EQ(head.petal_count, before.petal_count);
     EXPECT_EQ(head.center_color, before.center_color);
 
-    deliver(Message::head_reset_spin());
+    deliver(Message{msg::HeadResetSpin{}});
     EXPECT_EQ(head.rotation, 0.0f);
     EXPECT_EQ(head.spin, 0.0f);
 }

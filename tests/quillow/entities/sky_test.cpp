@@ -14,6 +14,7 @@ namespace {
 using quillow::entities::sky::EarthThinker;
 using quillow::entities::sky::OrbiterThinker;
 using quillow::entities::sky::StarThinker;
+namespace msg = quillow::messages;
 using ostrel::renderer::Mat3;
 
 class SkyTest : public quillow::testing::GameFixture {
@@ -113,10 +114,12 @@ public:
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext&) override
     {
         using quillow::messages::Message;
-        for (const Message& m : {Message::end_scene(), Message::petal_wind(1), Message::head_shape(9, 0.1, 2, 0.1),
-                                 Message::head_center_color(1, 0, 0), Message::head_petal_color(0, 1, 0),
-                                 Message::head_reset_spin(), Message::liftoff_charge(0.5), Message::liftoff(),
-                                 Message::flower_bloomed()}) {
+        const std::initializer_list<Message> every_kind = {
+            msg::EndScene{}, msg::PetalWind{1}, msg::HeadShape{9, 0.1, 2, 0.1},
+            msg::HeadCenterColor{1, 0, 0}, msg::HeadPetalColor{0, 1, 0}, msg::HeadResetSpin{},
+            msg::LiftoffCharge{0.5}, msg::Liftoff{}, msg::FlowerBloomed{},
+        };
+        for (const Message& m : every_kind) {
             scene.broadcast_message(m);
         }
     }

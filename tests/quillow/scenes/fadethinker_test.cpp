@@ -16,6 +16,7 @@ using quillow::messages::Message;
 using quillow::scenes::fadethinker::FadeThinker;
 using quillow::scenes::fadethinker::make_scene_by_number;
 using quillow::testing::scene_thinker;
+namespace msg = quillow::messages;
 
 class Fade : public quillow::testing::GameFixture {
 protected:
@@ -23,7 +24,7 @@ protected:
     {
         for (int i = 0; i < count; ++i) fade.think(scene, context);
     }
-    void end_scene() { fade.handle_message(Message::end_scene(), scene, context); }
+    void end_scene() { fade.handle_message(Message{msg::EndScene{}}, scene, context); }
 
     ostrel::scene::Scene scene;
     FadeThinker fade{1, true, audio};  // the intro's: next is the focus scene
@@ -79,20 +80,21 @@ TEST_F(Fade, EndSceneWhileFadingInTurnsBackFromTheCurrentLevel)
 TEST_F(Fade, MusicFadeIsAskedForOnceAndOnlyWhenSet)
 {
     for (int i = 0; i < 5; ++i) end_scene();
-    fade.handle_message(Message::head_reset_spin(), scene, context);
+    fade.handle_message(Message{msg::HeadResetSpin{}}, scene, context);
     EXPECT_EQ(audio.fades, std::vector<int>{1667});
     EXPECT_TRUE(fade.fading_out);
 
     FadeThinker quiet(4, false, audio);
-    quiet.handle_message(Message::end_scene(), scene, context);
+    quiet.handle_message(Message{msg::EndScene{}}, scene, context);
     EXPECT_TRUE(quiet.fading_out);
     EXPECT_EQ(audio.fades.size(), 1u);
 }
 
 TEST_F(Fade, OtherMessagesLeaveItAlone)
 {
-    for (const Message& other : {Message::petal_wind(1.0), Message::head_shape(5, 0, 1, 0), Message::liftoff(),
-                                 Message::flower_bloomed()}) {
+    const std::initializer_list<Message> others = {msg::PetalWind{1.0}, msg::HeadShape{5, 0, 1, 0}, msg::Liftoff{},
+                                                   msg::FlowerBloomed{}};
+    for (const Message& other : others) {
         fade.handle_message(other, scene, context);
     }
     EXPECT_FALSE(fade.fading_out);

@@ -19,7 +19,7 @@ namespace {
 
 using quillow::audio::Slot;
 using quillow::entities::flower::FlowerThinker;
-using quillow::messages::Kind;
+namespace msg = quillow::messages;
 using quillow::scenes::growing::GrowingThinker;
 using quillow::testing::draw_scene;
 using quillow::testing::entity_thinker;
@@ -121,7 +121,7 @@ protected:
     {
         scene = quillow::scenes::growing::make_scene(audio);
         quillow::testing::attach_log(*scene, log);
-        for (std::uint64_t step = 1; step <= 20000 && log.first(Kind::EndScene) == 0; ++step) {
+        for (std::uint64_t step = 1; step <= 20000 && log.first<msg::EndScene>() == 0; ++step) {
             const auto& thinker = scene_thinker<GrowingThinker>(*scene, 0);
             const std::size_t flowers_before = flower_count();
             const std::uint32_t size_before = thinker.size;
@@ -152,14 +152,14 @@ protected:
 TEST_F(GrowingPlaythrough, EndsWith1201FlowersAfterFourteenClosingRings)
 {
     play();
-    ASSERT_NE(log.first(Kind::EndScene), 0u) << "the scene never ended";
+    ASSERT_NE(log.first<msg::EndScene>(), 0u) << "the scene never ended";
     EXPECT_EQ(flower_count(), 1201u);
     // First flower, ten player rings, fourteen closing rings.
     ASSERT_EQ(ring_steps.size(), 25u);
     for (std::size_t k = 1; k <= 10; ++k) EXPECT_GE(ring_steps[k] - ring_steps[k - 1], 240u);
     for (std::size_t k = 11; k < ring_steps.size(); ++k) EXPECT_EQ(ring_steps[k] - ring_steps[k - 1], 20u);
     // The closing phase starts with the press that plants the ring of side 11 and lasts 300 ticks.
-    EXPECT_EQ(log.first(Kind::EndScene), ring_steps[10] + 299);
+    EXPECT_EQ(log.first<msg::EndScene>(), ring_steps[10] + 299);
     EXPECT_EQ(scene_thinker<GrowingThinker>(*scene, 0).finish_ticks, 300u);
     EXPECT_TRUE(scene_thinker<quillow::scenes::fadethinker::FadeThinker>(*scene, 1).fading_out);
 }
@@ -189,7 +189,8 @@ TEST_F(GrowingPlaythrough, GrowSoundAtMostOncePerRingAndNeverWhileClosing)
     // Flowers do bloom in the closing phase; they just stay silent.
     std::size_t closing_blooms = 0;
     for (const auto& entry : log.entries) {
-        closing_blooms += entry.kind == Kind::FlowerBloomed && entry.tick > closing_start ? 1 : 0;
+        const bool bloom = entry.kind == quillow::testing::kind_of<msg::FlowerBloomed>;
+        closing_blooms += bloom && entry.tick > closing_start ? 1 : 0;
     }
     EXPECT_GT(closing_blooms, 40u);
 }

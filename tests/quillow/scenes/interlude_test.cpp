@@ -9,7 +9,7 @@
 
 namespace {
 
-using quillow::messages::Kind;
+namespace msg = quillow::messages;
 using quillow::scenes::fadethinker::FadeThinker;
 using quillow::testing::scene_thinker;
 
@@ -31,8 +31,8 @@ TEST_F(InterludeTest, EndsAtTick240AndShowsItsPicture)
             keyboard[space_scancode] = step % 2;  // mashing the key changes nothing
             tick(*scene);
         }
-        EXPECT_EQ(log.first(Kind::EndScene), 240u);
-        EXPECT_EQ(log.count(Kind::EndScene), 61u);
+        EXPECT_EQ(log.first<msg::EndScene>(), 240u);
+        EXPECT_EQ(log.count<msg::EndScene>(), 61u);
         const auto& fade = scene_thinker<FadeThinker>(*scene, 1);
         EXPECT_EQ(fade.next_scene, c.next);
         EXPECT_FALSE(fade.fade_music);

@@ -17,7 +17,7 @@ namespace {
 using quillow::audio::Slot;
 using quillow::entities::flower::LiftoffFlowerThinker;
 using quillow::entities::sky::StarThinker;
-using quillow::messages::Kind;
+namespace msg = quillow::messages;
 using quillow::scenes::liftoff::LiftoffThinker;
 using quillow::testing::draw_scene;
 using quillow::testing::entity_thinker;
@@ -66,7 +66,7 @@ TEST_F(LiftoffTest, ThousandHeldTicksLaunchNineHundredNinetyNineDoNot)
     tick(*scene);
     EXPECT_TRUE(thinker().launched);
     EXPECT_EQ(thinker().charge, 1.0);
-    EXPECT_EQ(log.first(Kind::Liftoff), 1000u);
+    EXPECT_EQ(log.first<msg::Liftoff>(), 1000u);
     EXPECT_EQ(count(Slot::sound_liftoff), 1u);
 }
 
@@ -79,23 +79,23 @@ TEST_F(LiftoffTest, TapsNeverLaunch)
     }
     EXPECT_FALSE(thinker().launched);
     EXPECT_LE(thinker().charge, 0.006 + 1e-9);
-    EXPECT_EQ(log.count(Kind::Liftoff), 0u);
-    EXPECT_EQ(log.count(Kind::EndScene), 0u);
+    EXPECT_EQ(log.count<msg::Liftoff>(), 0u);
+    EXPECT_EQ(log.count<msg::EndScene>(), 0u);
 }
 
 TEST_F(LiftoffTest, CameraPassesMinus4000On225thTickFromLaunchThenTheSceneEnds)
 {
     keyboard[space_scancode] = 1;
     ticks(*scene, 1000);
-    const std::uint64_t launch = log.first(Kind::Liftoff);
+    const std::uint64_t launch = log.first<msg::Liftoff>();
     ASSERT_NE(launch, 0u);
     keyboard[space_scancode] = 0;
     float camera_before = 0.0f;
-    while (log.first(Kind::EndScene) == 0 && log.tick < launch + 400) {
+    while (log.first<msg::EndScene>() == 0 && log.tick < launch + 400) {
         camera_before = thinker().camera_y;
         tick(*scene);
     }
-    EXPECT_EQ(log.first(Kind::EndScene) - launch + 1, 225u);
+    EXPECT_EQ(log.first<msg::EndScene>() - launch + 1, 225u);
     EXPECT_GT(camera_before, -4000.0f);
     EXPECT_LE(thinker().camera_y, -4000.0f);
     EXPECT_GT(thinker().zoom, 1.0f);

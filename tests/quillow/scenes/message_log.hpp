@@ -12,25 +12,31 @@
 
 namespace quillow::testing {
 
+// The kind of a message, as the position of `T` among the message kinds.
+template <class T>
+inline constexpr std::size_t kind_of = messages::Message(T{}).index();
+
 struct MessageLog {
     struct Entry {
         std::uint64_t tick;
-        messages::Kind kind;
+        std::size_t kind;
     };
     std::vector<Entry> entries;
     std::uint64_t tick = 0;  // the step being run, counted from 1
 
-    [[nodiscard]] std::size_t count(messages::Kind kind) const
+    template <class T>
+    [[nodiscard]] std::size_t count() const
     {
         std::size_t n = 0;
-        for (const auto& entry : entries) n += entry.kind == kind ? 1 : 0;
+        for (const auto& entry : entries) n += entry.kind == kind_of<T> ? 1 : 0;
         return n;
     }
-    // The step of the first message of `kind`, or 0 when none came.
-    [[nodiscard]] std::uint64_t first(messages::Kind kind) const
+    // The step of the first message of kind `T`, or 0 when none came.
+    template <class T>
+    [[nodiscard]] std::uint64_t first() const
     {
         for (const auto& entry : entries) {
-            if (entry.kind == kind) return entry.tick;
+            if (entry.kind == kind_of<T>) return entry.tick;
         }
         return 0;
     }
@@ -43,7 +49,7 @@ public:
     void handle_message(const ostrel::entity::Message& message, ostrel::scene::Scene&,
                         ostrel::gameloop::LoopContext&) override
     {
-        log_->entries.push_back({log_->tick, messages::read(message).kind});
+        log_->entries.push_back({log_->tick, messages::read(message).index()});
     }
 
 private:

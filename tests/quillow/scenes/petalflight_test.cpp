@@ -17,7 +17,7 @@
 namespace {
 
 using quillow::entities::petal::FlyingPetalThinker;
-using quillow::messages::Kind;
+namespace msg = quillow::messages;
 using quillow::scenes::petalflight::PetalSceneThinker;
 using quillow::testing::entity_thinker;
 using quillow::testing::scene_thinker;
@@ -40,15 +40,15 @@ TEST_F(PetalFlightTest, FirstEndSceneComesAtTick1691WhateverTheInput)
         quillow::testing::MessageLog log;
         quillow::testing::attach_log(*scene, log);
         std::size_t most_petals = 0;
-        for (std::uint64_t step = 1; step <= 1800 && log.first(Kind::EndScene) == 0; ++step) {
+        for (std::uint64_t step = 1; step <= 1800 && log.first<msg::EndScene>() == 0; ++step) {
             keyboard[space_scancode] = holds(step) ? 1 : 0;
             tick(*scene);
             most_petals = std::max(most_petals, scene->entity_count());
         }
-        EXPECT_EQ(log.first(Kind::EndScene), 1691u);
+        EXPECT_EQ(log.first<msg::EndScene>(), 1691u);
         EXPECT_GT(most_petals, 10u);
         // The wind goes out on every tick, petals or not.
-        EXPECT_EQ(log.count(Kind::PetalWind), 1691u);
+        EXPECT_EQ(log.count<msg::PetalWind>(), 1691u);
         // The track plays on into the interludes.
         EXPECT_EQ(audio.music, std::vector<std::string>{"data/Rainbow_Noise_Shortened.ogg"});
         ticks(*scene, 110);

@@ -109,7 +109,7 @@ TEST_F(SpaceTest, MoonCirclesThirdPlanetAt120WorldUnitsAnd30Wide)
         const double width = std::hypot(moon_head->transform_col1[0], moon_head->transform_col1[1]);
         EXPECT_NEAR(width * zoom, 30.0, 1e-3);
     }
-    EXPECT_EQ(log.count(quillow::messages::Kind::EndScene), 0u);
+    EXPECT_EQ(log.count<quillow::messages::EndScene>(), 0u);
 }
 
 TEST_F(SpaceTest, StartsItsMusicOnceAndEasesOutSlowly)
