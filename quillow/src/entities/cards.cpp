@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/cards.hpp"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ void Title::think(ostrel::entity::Entity& /*entity*/, ostrel::scene::Scene& scen
 void Title::draw(ostrel::entity::Entity& /*entity*/, ostrel::renderer::RendererState& state,
                  ostrel::renderer::Mat3& /*transform*/)
 {
-    draw_card(state, Vec2(640.0f, 428.0f), size, {0.3f, 0.0f, 0.4f, 0.15f}, alpha);
+    draw_card(state, Vec2(640.0f, 428.0f), size, sheet::title, alpha);
 }
 
 }  // namespace title
@@ -69,7 +70,7 @@ void End::think(ostrel::entity::Entity& /*entity*/, ostrel::scene::Scene& /*scen
 void End::draw(ostrel::entity::Entity& /*entity*/, ostrel::renderer::RendererState& state,
                ostrel::renderer::Mat3& /*transform*/)
 {
-    draw_card(state, Vec2(640.0f, 580.0f), size, {0.35f, 0.45f, 0.3f, 0.1f}, alpha);
+    draw_card(state, Vec2(640.0f, 580.0f), size, sheet::end, alpha);
 }
 
 }  // namespace end

@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/flower.hpp"
 
 #include <algorithm>
@@ -27,9 +28,9 @@ void animate_head(Quillow& head, Entity& entity)
     entity.y += head.velocity[1];
 }
 
-// Stem first, then the blossom over its top. `sheet_x` picks the tinted or the as-is stem.
+// Stem first, then the blossom over its top, the stem from `stem_picture`: tinted or as it is.
 void draw_flower(const Entity& entity, RendererState& state, const Mat3& transform, const Quillow& head,
-                 const std::array<float, 2>& stem_size, const std::array<float, 3>& stem_color, float sheet_x,
+                 const std::array<float, 2>& stem_size, const std::array<float, 3>& stem_color, const sheet::Rect& stem_picture,
                  float bloom, float lift)
 {
     const auto px = static_cast<float>(entity.x);
@@ -40,7 +41,7 @@ void draw_flower(const Entity& entity, RendererState& state, const Mat3& transfo
                                              Vec2(stem_size[0], stem_size[1]));
     // The foot sits at 0.8889 of the image height.
     stem.transform_offset = {-0.5f, -0.8889f};
-    stem.tex_coords = {sheet_x, 0.2f, 0.1f, 0.45f};
+    stem.tex_coords = stem_picture;
     stem.color = stem_color;
     stem.alpha = 1.0f;
     state.draw_sprite(stem);
@@ -72,7 +73,7 @@ void FlowerThinker::think(Entity& entity, ostrel::scene::Scene& scene, ostrel::g
 
 void FlowerThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
 {
-    draw_flower(entity, state, transform, head, stem_size, stem_color, 0.9f, bloom, 0.0f);
+    draw_flower(entity, state, transform, head, stem_size, stem_color, sheet::stem, bloom, 0.0f);
 }
 
 void LiftoffFlowerThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
@@ -93,7 +94,7 @@ void LiftoffFlowerThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::
 
 void LiftoffFlowerThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
 {
-    draw_flower(entity, state, transform, head, stem_size, stem_color, 0.8f, bloom, lift);
+    draw_flower(entity, state, transform, head, stem_size, stem_color, sheet::liftoff_stem, bloom, lift);
 }
 
 void LiftoffFlowerThinker::handle_message(const ostrel::entity::Message& envelope, Entity&, ostrel::scene::Scene&,

@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/petal.hpp"
 
 #include "quillow/src/messages.hpp"
@@ -41,7 +42,7 @@ void FlyingPetalThinker::draw(Entity& entity, RendererState& state, Mat3& transf
     sprite.transform = ostrel::renderer::scale(
         ostrel::renderer::rotate(ostrel::renderer::translate(transform, position), rotation), Vec2(size[0], size[1]));
     sprite.transform_offset = {-0.5f, -0.5f};
-    sprite.tex_coords = {0.7f, 0.0f, 0.1f, 0.05f};
+    sprite.tex_coords = sheet::flying_petal;
     sprite.color = {1.0f, 1.0f, 1.0f};
     sprite.alpha = alpha;
     state.draw_sprite(sprite);

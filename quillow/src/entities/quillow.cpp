@@ -17,13 +17,6 @@ namespace {
 using ostrel::renderer::Mat3;
 using ostrel::renderer::Vec2;
 
-// Petal and head images sit side by side in one sheet row that starts at `sheet_y`.
-constexpr float head_tex_x = 0.0f;
-constexpr float head_tex_w = 0.2f;
-constexpr float petal_tex_x = 0.2f;
-constexpr float petal_tex_w = 0.1f;
-constexpr float row_height = 0.2f;
-
 // Truncates toward zero into 16 bits. Messages carry doubles; a value outside the 16-bit range
 // saturates and a NaN counts as zero, instead of an undefined conversion.
 std::int16_t truncate_to_i16(double value)
@@ -128,7 +121,7 @@ void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) c
         state.draw_sprite({
             .transform = scale(turned, Vec2(0.6f, 1.2f)),
             .transform_offset = {-0.5f, offset_y},
-            .tex_coords = {petal_tex_x, sheet_y, petal_tex_w, row_height},
+            .tex_coords = figure.petal,
             .color = petal_color,
             .alpha = 1.0f,
         });
@@ -137,7 +130,7 @@ void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) c
     state.draw_sprite({
         .transform = head,
         .transform_offset = {-0.5f, -0.5f},
-        .tex_coords = {head_tex_x, sheet_y, head_tex_w, row_height},
+        .tex_coords = figure.head,
         .color = center_color,
         .alpha = 1.0f,
     });

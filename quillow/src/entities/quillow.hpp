@@ -7,6 +7,7 @@
 
 #include "ostrel/src/entity.hpp"
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
 
 namespace quillow::entities::quillow {
 
@@ -32,7 +33,7 @@ public:
     std::array<float, 3> center_color{1.0f, 1.0f, 1.0f};
     std::array<float, 3> petal_color{1.0f, 1.0f, 1.0f};
     float wave = 0.0f;                          // ripple amplitude and phase step per tick
-    float sheet_y = 0.0f;                       // top edge of the sheet row with head and petal
+    sheet::Figure figure = sheet::meadow_figure;  // the head and petal pictures
     float phase = 0.0f;
     std::int16_t petal_count = 0;
     std::int16_t wave_count = 0;

@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/sky.hpp"
 
 #include <cmath>
@@ -22,7 +23,7 @@ void StarThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
     const Vec2 position(static_cast<float>(entity.x), static_cast<float>(entity.y));
     sprite.transform = ostrel::renderer::scale(ostrel::renderer::translate(transform, position), Vec2(size[0], size[1]));
     sprite.transform_offset = {-0.5f, -0.5f};
-    sprite.tex_coords = {0.5626f, 0.9376f, 0.0623f, 0.0623f};
+    sprite.tex_coords = sheet::star;
     sprite.color = {1.0f, 1.0f, 1.0f};
     sprite.alpha = brightness;
     state.draw_sprite(sprite);

@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 
 #include <algorithm>
@@ -62,8 +63,8 @@ std::unique_ptr<ostrel::scene::Scene> make_scene_by_number(std::uint8_t number, 
     case 1: return focus::make_scene(audio);
     case 2: return growing::make_scene(audio);
     case 3: return petalflight::make_scene(audio);
-    case 4: return interlude::make_scene(5, 0.625f, 0.0625f, audio);
-    case 5: return interlude::make_scene(6, 0.6876f, 0.0623f, audio);
+    case 4: return interlude::make_scene(5, sheet::interlude_rest, audio);
+    case 5: return interlude::make_scene(6, sheet::interlude_bud, audio);
     case 6: return liftoff::make_scene(audio);
     default: return space::make_scene(audio);
     }

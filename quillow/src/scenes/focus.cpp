@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/focus.hpp"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ void add_head(ostrel::scene::Scene& scene)
     head.center_color = {0.15f, 0.1f, 0.1f};
     head.petal_color = {0.25f, 0.2f, 0.2f};
     head.wave = 0.0f;
-    head.sheet_y = 0.0f;
+    head.figure = sheet::meadow_figure;
     head.phase = 0.0f;
     head.petal_count = 0;
     head.wave_count = 0;
@@ -44,13 +45,13 @@ void add_head(ostrel::scene::Scene& scene)
 }
 
 // A hint image fixed to the screen, centred on `place`.
-void draw_hint(ostrel::renderer::RendererState& state, Vec2 place, float tex_y, float a)
+void draw_hint(ostrel::renderer::RendererState& state, Vec2 place, const sheet::Rect& hint, float a)
 {
     state.draw_sprite({
         .transform = ostrel::renderer::scale(ostrel::renderer::translate(state.base_transform, place),
                                              Vec2(600.0f, 150.0f)),
         .transform_offset = {-0.5f, -0.5f},
-        .tex_coords = {0.3f, tex_y, 0.4f, 0.1f},
+        .tex_coords = hint,
         .color = {1.0f, 1.0f, 1.0f},
         .alpha = std::clamp(a, 0.0f, 1.0f) * 0.8f,
     });
@@ -135,11 +136,11 @@ void FocusThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::Rende
     if (linger > 0) {
         // The finished-state hints fade in over 100 ticks and out again as linger runs down.
         const float a = static_cast<float>(linger) * 0.01f;
-        draw_hint(state, Vec2(640.0f, 100.0f), 0.25f, a);
-        draw_hint(state, Vec2(640.0f, 620.0f), 0.35f, a);
+        draw_hint(state, Vec2(640.0f, 100.0f), sheet::hint_complete, a);
+        draw_hint(state, Vec2(640.0f, 620.0f), sheet::hint_restart, a);
     } else {
         // The starting hint stays for 500 ticks and fades out over the next 100.
-        draw_hint(state, Vec2(640.0f, 620.0f), 0.15f, 6.0f - static_cast<float>(frames) * 0.01f);
+        draw_hint(state, Vec2(640.0f, 620.0f), sheet::hint_start, 6.0f - static_cast<float>(frames) * 0.01f);
     }
 }
 

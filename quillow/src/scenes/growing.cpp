@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/growing.hpp"
 
 #include <numbers>
@@ -45,7 +46,7 @@ void GrowingThinker::new_flower(ostrel::scene::Scene& scene, double x, double y,
     flower->stem_length = rng.f32(120.0f, 150.0f);
     flower->stem_color = {rng.f32(0.7f, 0.8f), rng.f32(0.4f, 0.6f), rng.f32(0.7f, 0.8f)};
     head.velocity = {0.0, 0.0};
-    head.sheet_y = 0.0f;
+    head.figure = sheet::meadow_figure;
     head.phase = 0.0f;
 
     ostrel::entity::Entity entity;

@@ -30,11 +30,11 @@ void InterludeThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererSta
     state.draw_sprite(picture);
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, float sprite_x, float sprite_width,
+std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, const sheet::Rect& picture,
                                                  audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
-    scene->add_thinker(std::make_unique<InterludeThinker>(std::array{sprite_x, 0.9375f, sprite_width, 0.0625f}, 100.0f));
+    scene->add_thinker(std::make_unique<InterludeThinker>(picture, 100.0f));
     scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(next_scene, false, audio));
     return scene;
 }

@@ -7,25 +7,26 @@
 #include <memory>
 
 #include "ostrel/src/scene.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
 
 namespace quillow::scenes::interlude {
 
 class InterludeThinker final : public ostrel::scene::SceneThinker {
 public:
-    InterludeThinker(std::array<float, 4> region, float size) : region(region), size(size) {}
+    InterludeThinker(const sheet::Rect& region, float size) : region(region), size(size) {}
 
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
               ostrel::renderer::Mat3& transform) override;
 
     std::uint64_t frames = 0;
-    std::array<float, 4> region;  // the picture on the sheet: x, y, width, height
-    float size;                   // drawn side in world units
+    sheet::Rect region;  // the picture
+    float size;          // drawn side in world units
 };
 
 // A short scene that shows one picture from the sheet, then hands over to `next_scene`.
-std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, float sprite_x, float sprite_width,
+std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, const sheet::Rect& picture,
                                                  audio::Audio& audio);
 
 }  // namespace quillow::scenes::interlude

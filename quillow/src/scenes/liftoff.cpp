@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/liftoff.hpp"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ void add_flower(ostrel::scene::Scene& scene, audio::Audio& audio)
     head.center_color = {0.0f, 0.0f, 0.0f};
     head.petal_color = {1.0f, 1.0f, 1.0f};
     head.wave = 0.0f;
-    head.sheet_y = 0.2f;
+    head.figure = sheet::liftoff_figure;
     head.phase = 0.0f;
     head.petal_count = 8;
     head.wave_count = 0;
@@ -116,11 +117,10 @@ void LiftoffThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState
     // Scenery in units of 1024 world units: the backdrop behind the flower, two clouds higher up.
     const Mat3 g = ostrel::renderer::translate(ostrel::renderer::scale(transform, Vec2(1024.0f, 1024.0f)),
                                                Vec2(-0.015f, -0.14f));
-    const std::array cloud{0.625f, 0.8125f, 0.124f, 0.124f};
     const Mat3 first_cloud = ostrel::renderer::translate(g, Vec2(0.5f, -1.1f));
-    draw_scenery(state, g, {0.75f, 0.75f, 0.25f, 0.25f});
-    draw_scenery(state, first_cloud, cloud);
-    draw_scenery(state, ostrel::renderer::translate(first_cloud, Vec2(-1.3f, -0.6f)), cloud);
+    draw_scenery(state, g, sheet::backdrop);
+    draw_scenery(state, first_cloud, sheet::cloud);
+    draw_scenery(state, ostrel::renderer::translate(first_cloud, Vec2(-1.3f, -0.6f)), sheet::cloud);
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)

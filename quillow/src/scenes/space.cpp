@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/space.hpp"
 
 #include <array>
@@ -55,7 +56,7 @@ void add_cloud(ostrel::scene::Scene& scene)
         head->petal_count = static_cast<std::int16_t>(8 + (rng.bits() >> 31));
         head->wave_count = 0;
         head->wave = 0.0f;
-        head->sheet_y = 0.0f;
+        head->figure = sheet::meadow_figure;
         head->phase = 0.0f;
         head->velocity = {0.0, 0.0};
         const double orbit_speed = rng.f64(0.1, 0.7);
@@ -93,7 +94,7 @@ struct StillHead {
     float spin;
     std::array<float, 3> petal_color;
     float wave;
-    float sheet_y;
+    sheet::Figure figure;
     std::int16_t petal_count;
     std::int16_t wave_count;
 };
@@ -108,7 +109,7 @@ std::unique_ptr<Quillow> make_still_head(const StillHead& look)
     head->center_color = {1.0f, 1.0f, 1.0f};
     head->petal_color = look.petal_color;
     head->wave = look.wave;
-    head->sheet_y = look.sheet_y;
+    head->figure = look.figure;
     head->phase = 0.0f;
     head->petal_count = look.petal_count;
     head->wave_count = look.wave_count;
@@ -122,7 +123,7 @@ void add_central_head(ostrel::scene::Scene& scene)
                                         .spin = 0.0005f,
                                         .petal_color = {1.0f, 0.7f, 0.0f},
                                         .wave = 0.04f,
-                                        .sheet_y = 0.8f,
+                                        .figure = sheet::space_figure,
                                         .petal_count = 16,
                                         .wave_count = 8}));
     scene.add_entity(std::move(entity));
@@ -139,7 +140,7 @@ std::unique_ptr<entities::sky::EarthThinker> make_moon()
                                               .spin = 0.002f,
                                               .petal_color = {1.0f, 1.0f, 1.0f},
                                               .wave = 0.0f,
-                                              .sheet_y = 0.2f,
+                                              .figure = sheet::liftoff_figure,
                                               .petal_count = 8,
                                               .wave_count = 0}));
     return group;
@@ -161,7 +162,7 @@ void add_planets(ostrel::scene::Scene& scene)
         head->petal_count = static_cast<std::int16_t>(8 + (rng.bits() >> 29));
         head->wave = rng.f32(0.0f, 0.05f);
         head->wave_count = (rng.bits() & 0x8000'0000u) != 0 ? 4 : 2;
-        head->sheet_y = 0.0f;
+        head->figure = sheet::meadow_figure;
         head->phase = 0.0f;
         head->velocity = {0.0, 0.0};
         radius += rng.f64(150.0, 200.0);

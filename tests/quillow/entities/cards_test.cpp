@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/cards.hpp"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST_F(TitleCard, DrawsFixedToTheScreenOnceVisible)
     EXPECT_FLOAT_EQ(r.transform_col2[1], 75.0f);   // 300 high at quarter scale
     EXPECT_FLOAT_EQ(r.transform_col3[0], 320.0f);  // anchor (640, 428)
     EXPECT_FLOAT_EQ(r.transform_col3[1], 107.0f);
-    EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0.3f, 0.0f, 0.4f, 0.15f}));
+    EXPECT_EQ(r.tex_coords, quillow::sheet::title);
     EXPECT_FLOAT_EQ(r.alpha, 0.25f);
 }
 
@@ -116,7 +117,7 @@ TEST_F(TitleCard, EndCardFadesInFromTick7320AndStays)
     const auto& r = batches[0].records.at(0);
     EXPECT_FLOAT_EQ(r.transform_col1[0], 900.0f);
     EXPECT_FLOAT_EQ(r.transform_col3[1], 580.0f);
-    EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0.35f, 0.45f, 0.3f, 0.1f}));
+    EXPECT_EQ(r.tex_coords, quillow::sheet::end);
 }
 
 }  // namespace

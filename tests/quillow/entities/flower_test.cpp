@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/flower.hpp"
 #include "tests/quillow/scenes/message_log.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
@@ -136,7 +137,7 @@ TEST_F(FlowerTest, GrowingFlowerDrawsStemThenBlossomOnItsTop)
     const auto records = draw();
     ASSERT_EQ(records.size(), 1u + 8u + 1u);
     const auto& stem = records.front();
-    EXPECT_EQ(stem.tex_coords, (std::array{0.9f, 0.2f, 0.1f, 0.45f}));
+    EXPECT_EQ(stem.tex_coords, quillow::sheet::stem);
     EXPECT_EQ(stem.transform_offset, (std::array{-0.5f, -0.8889f}));
     EXPECT_EQ(stem.color, (std::array{0.75f, 0.5f, 0.75f}));
     EXPECT_EQ(stem.transform_col1, (std::array{40.0f, 0.0f}));
@@ -144,7 +145,7 @@ TEST_F(FlowerTest, GrowingFlowerDrawsStemThenBlossomOnItsTop)
     EXPECT_EQ(stem.transform_col3, (std::array{100.0f, 200.0f}));
     // The head, drawn last, sits at 0.86 of the stem's height, sized bloom * width / 2 * scale.
     const auto& head = records.back();
-    EXPECT_EQ(head.tex_coords, (std::array{0.0f, 0.0f, 0.2f, 0.2f}));
+    EXPECT_EQ(head.tex_coords, quillow::sheet::head);
     EXPECT_FLOAT_EQ(head.transform_col3[0], 100.0f);
     EXPECT_FLOAT_EQ(head.transform_col3[1], 200.0f - 86.0f);
     EXPECT_NEAR(std::hypot(head.transform_col1[0], head.transform_col1[1]), 20.0f * 3.0f, 1e-3f);
@@ -198,7 +199,7 @@ TEST_F(FlowerTest, LiftoffFlowerTicksWithTheChargeLaunchesAndIgnoresLaterCharges
 
     const auto records = draw();
     ASSERT_EQ(records.size(), 1u + 8u + 1u);
-    EXPECT_EQ(records.front().tex_coords, (std::array{0.8f, 0.2f, 0.1f, 0.45f}));
+    EXPECT_EQ(records.front().tex_coords, quillow::sheet::liftoff_stem);
     EXPECT_NEAR(records.back().transform_col3[1], 600.0f - 600.0f * 0.86f + charged.lift, 1e-2f);
 }
 

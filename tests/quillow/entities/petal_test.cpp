@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/petal.hpp"
 #include "quillow/src/messages.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
@@ -118,7 +119,7 @@ TEST_F(PetalTest, DrawsOneTurnedSpriteOfItsSize)
     const auto batches = quillow::testing::draw_thinker(petal, entity);
     ASSERT_EQ(batches.size(), 1u);
     const auto& record = batches[0].records.at(0);
-    EXPECT_EQ(record.tex_coords, (std::array{0.7f, 0.0f, 0.1f, 0.05f}));
+    EXPECT_EQ(record.tex_coords, quillow::sheet::flying_petal);
     EXPECT_EQ(record.transform_col3, (std::array{300.0f, 200.0f}));
     EXPECT_NEAR(record.transform_col1[0], 0.0f, 1e-4f);
     EXPECT_NEAR(record.transform_col1[1], 80.0f, 1e-4f);

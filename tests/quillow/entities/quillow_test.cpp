@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/quillow.hpp"
 
 #include <gtest/gtest.h>
@@ -66,17 +67,17 @@ TEST(QuillowDrawHead, PetalsThenHeadWithHandComputedTransforms)
     head.wave_count = 3;
     head.wave = 0.1f;
     head.phase = 0.3f;
-    head.sheet_y = 0.4f;
+    head.figure = quillow::sheet::space_figure;
     head.center_color = {0.9f, 0.8f, 0.7f};
     head.petal_color = {0.1f, 0.2f, 0.3f};
 
     const auto records = draw(head, ostrel::renderer::translate(ostrel::renderer::Mat3(1.0f), {100.0f, 50.0f}));
     ASSERT_EQ(records.size(), 3u);
     const float ripple = std::sin(0.3f) * 0.1f;
-    const std::array<float, 4> petal_tex = {0.2f, 0.4f, 0.1f, 0.2f};
+    const std::array<float, 4> petal_tex = quillow::sheet::space_petal;
     expect_record(records[0], {{0, 6, -24, 0, 100, 50}, {-0.5f, -ripple - 0.87f}, petal_tex, head.petal_color}, 0);
     expect_record(records[1], {{0, -6, 24, 0, 100, 50}, {-0.5f, ripple - 0.87f}, petal_tex, head.petal_color}, 1);
-    expect_record(records[2], {{0, 10, -20, 0, 100, 50}, {-0.5f, -0.5f}, {0.0f, 0.4f, 0.2f, 0.2f}, head.center_color},
+    expect_record(records[2], {{0, 10, -20, 0, 100, 50}, {-0.5f, -0.5f}, quillow::sheet::space_head, head.center_color},
                   2);
 }
 
@@ -112,7 +113,7 @@ TEST(QuillowDrawHead, NoPetalsDrawsTheHeadAlone)
         head.petal_count = count;
         const auto records = draw(head, ostrel::renderer::Mat3(1.0f));
         ASSERT_EQ(records.size(), 1u) << count;
-        EXPECT_FLOAT_EQ(records[0].tex_coords[0], 0.0f);
+        EXPECT_EQ(records[0].tex_coords, quillow::sheet::head);
     }
 }
 

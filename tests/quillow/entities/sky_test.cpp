@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/sky.hpp"
 #include "quillow/src/messages.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
@@ -48,7 +49,7 @@ TEST_F(SkyTest, StarTwinklesAndVanishesAtTheBottomOfItsSine)
     const auto records = draw_with(star, entity, Mat3(1.0f));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].alpha, star.brightness);
-    EXPECT_EQ(records[0].tex_coords, (std::array{0.5626f, 0.9376f, 0.0623f, 0.0623f}));
+    EXPECT_EQ(records[0].tex_coords, quillow::sheet::star);
     EXPECT_EQ(records[0].transform_col1, (std::array{20.0f, 0.0f}));
     EXPECT_EQ(records[0].transform_col3, (std::array{50.0f, -70.0f}));
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
@@ -201,7 +202,7 @@ TEST_F(Focus, HintsFollowLinger)
         thinker.frames = frames;
         const auto hints = draw();
         ASSERT_EQ(hints.size(), 1u);
-        EXPECT_FLOAT_EQ(hints[0].tex_coords[1], 0.15f);
+        EXPECT_EQ(hints[0].tex_coords, quillow::sheet::hint_start);
         EXPECT_FLOAT_EQ(hints[0].transform_col1[0], 300.0f);  // 600 wide, fixed to the screen
         EXPECT_FLOAT_EQ(hints[0].transform_col3[1], 310.0f);
         EXPECT_NEAR(hints[0].alpha, alpha, 1e-5f) << frames;
@@ -210,9 +211,9 @@ TEST_F(Focus, HintsFollowLinger)
     thinker.linger = 50;
     auto hints = draw();
     ASSERT_EQ(hints.size(), 2u);
-    EXPECT_FLOAT_EQ(hints[0].tex_coords[1], 0.25f);
+    EXPECT_EQ(hints[0].tex_coords, quillow::sheet::hint_complete);
     EXPECT_FLOAT_EQ(hints[0].transform_col3[1], 50.0f);
-    EXPECT_FLOAT_EQ(hints[1].tex_coords[1], 0.35f);
+    EXPECT_EQ(hints[1].tex_coords, quillow::sheet::hint_restart);
     EXPECT_NEAR(hints[1].alpha, 0.4f, 1e-5f);
     thinker.linger = 1000;
     hints = draw();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "quillow/src/scenes/interlude.hpp"
 #include "tests/quillow/scenes/message_log.hpp"
@@ -22,7 +23,7 @@ TEST_F(InterludeTest, EndsAtTick240AndShowsItsPicture)
         std::array<float, 4> region;
         std::uint8_t next;
     };
-    for (const Case& c : {Case{4, {0.625f, 0.9375f, 0.0625f, 0.0625f}, 5}, Case{5, {0.6876f, 0.9375f, 0.0623f, 0.0625f}, 6}}) {
+    for (const Case& c : {Case{4, quillow::sheet::interlude_rest, 5}, Case{5, quillow::sheet::interlude_bud, 6}}) {
         SCOPED_TRACE(static_cast<int>(c.number));
         auto scene = quillow::scenes::fadethinker::make_scene_by_number(c.number, audio);
         quillow::testing::MessageLog log;

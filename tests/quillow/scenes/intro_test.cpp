@@ -1,3 +1,4 @@
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/intro.hpp"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,8 @@ void expect_head(const ostrel::entity::Entity& entity, const Head& want, std::si
     EXPECT_EQ(got.wave, want.q.wave);
     EXPECT_EQ(got.petal_count, want.q.petal_count);
     EXPECT_EQ(got.wave_count, want.q.wave_count);
-    EXPECT_EQ(got.sheet_y, 0.0f);
+    EXPECT_EQ(got.figure.head, quillow::sheet::head);
+    EXPECT_EQ(got.figure.petal, quillow::sheet::petal);
     EXPECT_EQ(got.phase, 0.0f);
 }
 

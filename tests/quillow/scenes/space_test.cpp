@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/cards.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/entities/sky.hpp"
@@ -98,7 +99,7 @@ TEST_F(SpaceTest, MoonCirclesThirdPlanetAt120WorldUnitsAnd30Wide)
         const ostrel::renderer::SpriteInstance* moon_head = nullptr;
         for (const auto& batch : batches) {
             for (const auto& record : batch.records) {
-                if (batch.textured && record.tex_coords == std::array{0.0f, 0.2f, 0.2f, 0.2f}) moon_head = &record;
+                if (batch.textured && record.tex_coords == quillow::sheet::liftoff_head) moon_head = &record;
             }
         }
         ASSERT_NE(moon_head, nullptr);

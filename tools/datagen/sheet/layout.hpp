@@ -1,9 +1,12 @@
 #pragma once
-// Where each picture lives on the sheet, in the normalised (x, y, w, h) rectangles the game
-// draws with. The sheet is 2000 × 2000 pixels so that every two-decimal rectangle falls on whole
-// pixels; the two cells given to four decimals are painted into their whole 125-pixel cell.
+// How each picture is painted into its named region of the sheet (quillow/sheet/regions.hpp, the
+// rectangles the game draws with). The sheet is 2000 × 2000 pixels so that every two-decimal
+// rectangle falls on whole pixels; the two cells given to four decimals are painted into their
+// whole 125-pixel cell.
 #include <array>
 #include <string_view>
+
+#include "quillow/sheet/regions.hpp"
 
 namespace datagen::sheet {
 
@@ -15,6 +18,13 @@ enum class Use {
 };
 
 struct Region {
+    constexpr Region(std::string_view name, const quillow::sheet::Rect& rect, Use use, int margin,
+                     bool open_bottom = false)
+        : name(name), x(rect[0]), y(rect[1]), w(rect[2]), h(rect[3]), use(use), margin(margin),
+          open_bottom(open_bottom)
+    {
+    }
+
     std::string_view name;
     float x, y, w, h;  // as the game's tex_coords
     Use use;
@@ -25,25 +35,25 @@ struct Region {
 };
 
 inline constexpr std::array<Region, 19> regions{{
-    {"head", 0.0f, 0.0f, 0.2f, 0.2f, Use::tinted, 6},
-    {"petal", 0.2f, 0.0f, 0.1f, 0.2f, Use::tinted, 6},
-    {"liftoff_head", 0.0f, 0.2f, 0.2f, 0.2f, Use::as_is, 6},
-    {"liftoff_petal", 0.2f, 0.2f, 0.1f, 0.2f, Use::as_is, 6},
-    {"space_head", 0.0f, 0.8f, 0.2f, 0.2f, Use::as_is, 6},
-    {"space_petal", 0.2f, 0.8f, 0.1f, 0.2f, Use::tinted, 6},
-    {"title", 0.3f, 0.0f, 0.4f, 0.15f, Use::as_is, 6},
-    {"hint_start", 0.3f, 0.15f, 0.4f, 0.1f, Use::as_is, 6},
-    {"hint_complete", 0.3f, 0.25f, 0.4f, 0.1f, Use::as_is, 6},
-    {"hint_restart", 0.3f, 0.35f, 0.4f, 0.1f, Use::as_is, 6},
-    {"end", 0.35f, 0.45f, 0.3f, 0.1f, Use::as_is, 6},
-    {"flying_petal", 0.7f, 0.0f, 0.1f, 0.05f, Use::as_is, 6},
-    {"star", 0.5626f, 0.9376f, 0.0623f, 0.0623f, Use::as_is, 4},
-    {"interlude_rest", 0.625f, 0.9375f, 0.0625f, 0.0625f, Use::as_is, 4},
-    {"interlude_bud", 0.6876f, 0.9375f, 0.0623f, 0.0625f, Use::as_is, 4},
-    {"cloud", 0.625f, 0.8125f, 0.124f, 0.124f, Use::as_is, 6},
-    {"backdrop", 0.75f, 0.75f, 0.25f, 0.25f, Use::as_is, 6, true},
-    {"liftoff_stem", 0.8f, 0.2f, 0.1f, 0.45f, Use::as_is, 6},
-    {"stem", 0.9f, 0.2f, 0.1f, 0.45f, Use::tinted, 6},
+    {"head", quillow::sheet::head, Use::tinted, 6},
+    {"petal", quillow::sheet::petal, Use::tinted, 6},
+    {"liftoff_head", quillow::sheet::liftoff_head, Use::as_is, 6},
+    {"liftoff_petal", quillow::sheet::liftoff_petal, Use::as_is, 6},
+    {"space_head", quillow::sheet::space_head, Use::as_is, 6},
+    {"space_petal", quillow::sheet::space_petal, Use::tinted, 6},
+    {"title", quillow::sheet::title, Use::as_is, 6},
+    {"hint_start", quillow::sheet::hint_start, Use::as_is, 6},
+    {"hint_complete", quillow::sheet::hint_complete, Use::as_is, 6},
+    {"hint_restart", quillow::sheet::hint_restart, Use::as_is, 6},
+    {"end", quillow::sheet::end, Use::as_is, 6},
+    {"flying_petal", quillow::sheet::flying_petal, Use::as_is, 6},
+    {"star", quillow::sheet::star, Use::as_is, 4},
+    {"interlude_rest", quillow::sheet::interlude_rest, Use::as_is, 4},
+    {"interlude_bud", quillow::sheet::interlude_bud, Use::as_is, 4},
+    {"cloud", quillow::sheet::cloud, Use::as_is, 6},
+    {"backdrop", quillow::sheet::backdrop, Use::as_is, 6, true},
+    {"liftoff_stem", quillow::sheet::liftoff_stem, Use::as_is, 6},
+    {"stem", quillow::sheet::stem, Use::tinted, 6},
 }};
 
 // The whole pixels a region owns: its rectangle widened outwards to pixel boundaries.
