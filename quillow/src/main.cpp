@@ -11,7 +11,7 @@
 #include "ostrel/src/gameloop.hpp"
 #include "quillow/src/audio.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/intro.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     quillow::audio::Mixer mixer;
 
     quillow::random::seed_from_system();
-    auto intro = quillow::scenes::intro::make_scene(mixer);
+    auto intro = quillow::scenes::story::make_scene(quillow::scenes::story::intro, mixer);
 
     auto created = ostrel::gameloop::Gameloop::create(
         std::move(intro), argc, argv, {.title = std::string(window_title), .width = 1280, .height = 720});

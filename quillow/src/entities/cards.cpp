@@ -1,10 +1,10 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/cards.hpp"
 
 #include <algorithm>
 
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/scene.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/messages.hpp"
 
 namespace quillow::entities {

@@ -1,4 +1,3 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/flower.hpp"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <numbers>
 
 #include "ostrel/src/scene.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
 #include "quillow/src/messages.hpp"
 

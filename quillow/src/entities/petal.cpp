@@ -1,6 +1,6 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/petal.hpp"
 
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
 

@@ -1,7 +1,7 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/sky.hpp"
 
 #include <cmath>
+#include "quillow/sheet/regions.hpp"
 
 namespace quillow::entities::sky {
 

@@ -1,4 +1,3 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 
 #include <algorithm>
@@ -8,13 +7,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/src/audio.hpp"
 #include "quillow/src/messages.hpp"
-#include "quillow/src/scenes/focus.hpp"
-#include "quillow/src/scenes/growing.hpp"
-#include "quillow/src/scenes/interlude.hpp"
-#include "quillow/src/scenes/intro.hpp"
-#include "quillow/src/scenes/liftoff.hpp"
-#include "quillow/src/scenes/petalflight.hpp"
-#include "quillow/src/scenes/space.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::fadethinker {
 
@@ -33,7 +26,7 @@ void FadeThinker::think(ostrel::scene::Scene& /*scene*/, ostrel::gameloop::LoopC
         // Stays in this state: every further tick before the switch builds the scene again and
         // replaces the pending one.
         if (level >= 1.0f) {
-            context.pending_scene = make_scene_by_number(next_scene, *audio);
+            context.pending_scene = story::make_scene(next_scene, *audio);
             context.switch_scene = true;
         }
     } else {
@@ -54,20 +47,6 @@ void FadeThinker::handle_message(const ostrel::entity::Message& message, ostrel:
     if (!std::holds_alternative<messages::EndScene>(messages::read(message))) return;
     if (!fading_out && fade_music) audio->fade_out_music(music_fade_ms);
     fading_out = true;
-}
-
-std::unique_ptr<ostrel::scene::Scene> make_scene_by_number(std::uint8_t number, audio::Audio& audio)
-{
-    switch (number & 0x7) {
-    case 0: return intro::make_scene(audio);
-    case 1: return focus::make_scene(audio);
-    case 2: return growing::make_scene(audio);
-    case 3: return petalflight::make_scene(audio);
-    case 4: return interlude::make_scene(5, sheet::interlude_rest, audio);
-    case 5: return interlude::make_scene(6, sheet::interlude_bud, audio);
-    case 6: return liftoff::make_scene(audio);
-    default: return space::make_scene(audio);
-    }
 }
 
 }  // namespace quillow::scenes::fadethinker

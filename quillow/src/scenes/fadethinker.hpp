@@ -1,6 +1,7 @@
 #pragma once
 // The fade thinker: the last scene thinker of every scene. It fades the scene in from white,
-// fades it out to white when the scene ends, and then builds the next scene by number.
+// fades it out to white when the scene ends, and then builds the next scene of the story
+// (story.hpp, which also makes each scene's fade thinker).
 
 #include <cstdint>
 #include <memory>
@@ -23,13 +24,9 @@ public:
 
     float level = 1.0f;  // opacity of the white veil
     bool fading_out = false;
-    std::uint8_t next_scene;  // only the low three bits count
+    std::uint8_t next_scene;  // the chapter built when the fade-out is complete
     bool fade_music;
     audio::Audio* audio;  // handed on to the next scene
 };
-
-// Builds scene `number` (low three bits): 0 intro, 1 focus, 2 growing, 3 petal flight,
-// 4 and 5 the interludes, 6 lift-off, 7 space.
-std::unique_ptr<ostrel::scene::Scene> make_scene_by_number(std::uint8_t number, audio::Audio& audio);
 
 }  // namespace quillow::scenes::fadethinker

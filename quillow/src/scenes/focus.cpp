@@ -1,4 +1,3 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/focus.hpp"
 
 #include <algorithm>
@@ -7,10 +6,11 @@
 
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/messages.hpp"
-#include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::focus {
 
@@ -148,7 +148,7 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<FocusThinker>(audio));
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(2, true, audio));
+    scene->add_thinker(story::fade_thinker(story::focus, audio));
     return scene;
 }
 

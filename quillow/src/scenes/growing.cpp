@@ -1,15 +1,15 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/growing.hpp"
 
 #include <numbers>
 
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::growing {
 
@@ -146,7 +146,7 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<GrowingThinker>(audio));
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(3, true, audio));
+    scene->add_thinker(story::fade_thinker(story::growing, audio));
     return scene;
 }
 

@@ -2,7 +2,7 @@
 
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/src/messages.hpp"
-#include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::interlude {
 
@@ -30,12 +30,12 @@ void InterludeThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererSta
     state.draw_sprite(picture);
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, const sheet::Rect& picture,
+std::unique_ptr<ostrel::scene::Scene> make_scene(story::Chapter chapter, const sheet::Rect& picture,
                                                  audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<InterludeThinker>(picture, 100.0f));
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(next_scene, false, audio));
+    scene->add_thinker(story::fade_thinker(chapter, audio));
     return scene;
 }
 

@@ -9,6 +9,7 @@
 #include "ostrel/src/scene.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::interlude {
 
@@ -25,8 +26,8 @@ public:
     float size;          // drawn side in world units
 };
 
-// A short scene that shows one picture from the sheet, then hands over to `next_scene`.
-std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t next_scene, const sheet::Rect& picture,
+// A short scene that shows one picture from the sheet, then hands over to the chapter after its own.
+std::unique_ptr<ostrel::scene::Scene> make_scene(story::Chapter chapter, const sheet::Rect& picture,
                                                  audio::Audio& audio);
 
 }  // namespace quillow::scenes::interlude

@@ -8,7 +8,7 @@
 #include "quillow/src/entities/cards.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::intro {
 
@@ -128,7 +128,7 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<IntroSceneThinker>(audio));
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(1, true, audio));
+    scene->add_thinker(story::fade_thinker(story::intro, audio));
 
     random::Random& rng = random::rng();
     add_drifting_field(*scene, rng);

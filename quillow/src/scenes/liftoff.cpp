@@ -1,4 +1,3 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/liftoff.hpp"
 
 #include <algorithm>
@@ -6,12 +5,13 @@
 
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/entities/sky.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::liftoff {
 
@@ -127,7 +127,7 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<LiftoffThinker>(audio));
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(7, true, audio));
+    scene->add_thinker(story::fade_thinker(story::liftoff, audio));
     add_stars(*scene);
     add_flower(*scene, audio);
     return scene;

@@ -1,4 +1,3 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/space.hpp"
 
 #include <array>
@@ -6,12 +5,13 @@
 #include <numbers>
 
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
 #include "quillow/src/entities/cards.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/entities/sky.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::space {
 
@@ -204,7 +204,7 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
     card.add_thinker(std::make_unique<entities::end::End>());
     scene->add_entity(std::move(card));
     scene->add_thinker(std::make_unique<SpaceThinker>(audio));
-    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(0, true, audio));
+    scene->add_thinker(story::fade_thinker(story::space, audio));
     return scene;
 }
 

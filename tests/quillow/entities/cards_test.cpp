@@ -1,9 +1,9 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/cards.hpp"
 
 #include <gtest/gtest.h>
 
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 

@@ -1,4 +1,3 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/quillow.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <numbers>
 
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/messages.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 

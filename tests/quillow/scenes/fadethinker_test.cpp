@@ -8,13 +8,14 @@
 #include "quillow/src/messages.hpp"
 #include "quillow/src/scenes/focus.hpp"
 #include "quillow/src/scenes/intro.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 
 namespace {
 
 using quillow::messages::Message;
 using quillow::scenes::fadethinker::FadeThinker;
-using quillow::scenes::fadethinker::make_scene_by_number;
+using quillow::scenes::story::make_scene;
 using quillow::testing::scene_thinker;
 namespace msg = quillow::messages;
 
@@ -134,12 +135,12 @@ TEST_F(Fade, VeilIsWhiteAtTheLevelAndAbsentWhenClear)
 TEST_F(Fade, DispatchUsesTheLowThreeBits)
 {
     for (const std::uint8_t number : {std::uint8_t{0}, std::uint8_t{8}}) {
-        const auto intro = make_scene_by_number(number, audio);
+        const auto intro = make_scene(number, audio);
         EXPECT_EQ(intro->waiting_entity_count(), 1122u);
         EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::intro::IntroSceneThinker>(*intro, 0));
     }
     for (const std::uint8_t number : {std::uint8_t{1}, std::uint8_t{9}, std::uint8_t{0xf9}}) {
-        const auto focus = make_scene_by_number(number, audio);
+        const auto focus = make_scene(number, audio);
         EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::focus::FocusThinker>(*focus, 0));
     }
 }
@@ -155,7 +156,7 @@ TEST_F(Fade, EveryScenesFadeThinkerNamesTheNextOne)
     for (const Link link : {Link{0, 1, true}, Link{1, 2, true}, Link{2, 3, true}, Link{3, 4, false},
                             Link{4, 5, false}, Link{5, 6, false}, Link{6, 7, true}, Link{7, 0, true}}) {
         SCOPED_TRACE(int(link.scene));
-        const auto built = make_scene_by_number(link.scene, audio);
+        const auto built = make_scene(link.scene, audio);
         ASSERT_GE(built->thinker_count(), 1u);
         const auto& last = scene_thinker<FadeThinker>(*built, built->thinker_count() - 1);
         EXPECT_EQ(last.next_scene, link.next);

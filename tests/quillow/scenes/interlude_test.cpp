@@ -5,6 +5,7 @@
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "quillow/src/scenes/interlude.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/quillow/scenes/message_log.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 
@@ -25,7 +26,7 @@ TEST_F(InterludeTest, EndsAtTick240AndShowsItsPicture)
     };
     for (const Case& c : {Case{4, quillow::sheet::interlude_rest, 5}, Case{5, quillow::sheet::interlude_bud, 6}}) {
         SCOPED_TRACE(static_cast<int>(c.number));
-        auto scene = quillow::scenes::fadethinker::make_scene_by_number(c.number, audio);
+        auto scene = quillow::scenes::story::make_scene(c.number, audio);
         quillow::testing::MessageLog log;
         quillow::testing::attach_log(*scene, log);
         for (int step = 1; step <= 300; ++step) {

@@ -1,4 +1,3 @@
-#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/intro.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <numbers>
 
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/cards.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"

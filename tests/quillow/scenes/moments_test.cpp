@@ -10,7 +10,7 @@
 #include <string>
 
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/support/moments.hpp"
 
 namespace {
@@ -64,7 +64,7 @@ TEST(Moments, EverySceneTheStoryBuildsDrawsAsBefore)
         SCOPED_TRACE(int(number));
         quillow::random::seed(quillow::moments::seed);
         quillow::moments::Player player([number](quillow::audio::Audio& audio) {
-            return quillow::scenes::fadethinker::make_scene_by_number(number, audio);
+            return quillow::scenes::story::make_scene(number, audio);
         });
         player.ticks_until(150);
         EXPECT_EQ(hex(digest(player)), hex(expected[number]));
