@@ -48,18 +48,26 @@ constexpr std::uint32_t lowest_wav_rate = 4000;
 constexpr std::uint32_t highest_wav_rate = 384000;
 
 // What is wrong with a RIFF WAVE header that SDL2_mixer would not catch: no channels (its music
-// reader divides by the count) or a sample rate out of range. Nothing for other data (the
-// decoders judge it); the stream is left where it was.
+// reader divides by the count), a sample rate out of range, or a data chunk longer than the file
+// (SDL allocates what the header claims before it reads). Nothing for other data (the decoders
+// judge it); the stream is left where it was.
 std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
 {
     const Sint64 start = SDL_RWtell(stream);
+    const Sint64 total = SDL_RWsize(stream);
     std::optional<std::string> problem;
     unsigned char riff[12];
     if (SDL_RWread(stream, riff, 1, sizeof riff) == sizeof riff && std::memcmp(riff, "RIFF", 4) == 0 &&
         std::memcmp(riff + 8, "WAVE", 4) == 0) {
         unsigned char chunk[8];
-        while (SDL_RWread(stream, chunk, 1, sizeof chunk) == sizeof chunk) {
+        while (!problem && SDL_RWread(stream, chunk, 1, sizeof chunk) == sizeof chunk) {
             const std::uint32_t size = little_endian(chunk + 4, 4);
+            const Sint64 left = total - SDL_RWtell(stream);
+            if (std::memcmp(chunk, "data", 4) == 0 && total >= 0 && Sint64{size} > left) {
+                problem = "damaged WAV header: its data claims " + std::to_string(size) + " bytes, the file holds " +
+                          std::to_string(left);
+                break;
+            }
             if (std::memcmp(chunk, "fmt ", 4) == 0) {
                 unsigned char format[8];
                 if (size < sizeof format || SDL_RWread(stream, format, 1, sizeof format) != sizeof format) break;
@@ -70,7 +78,8 @@ std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
                     problem = "damaged WAV header: a sample rate of " + std::to_string(rate) + " Hz is outside " +
                               std::to_string(lowest_wav_rate) + " to " + std::to_string(highest_wav_rate) + " Hz";
                 }
-                break;
+                // Back to the end of the chunk header, so the skip below is the same for every chunk.
+                SDL_RWseek(stream, -Sint64{sizeof format}, RW_SEEK_CUR);
             }
             // Chunks are padded to an even size.
             if (SDL_RWseek(stream, Sint64{size} + (size & 1), RW_SEEK_CUR) < 0) break;

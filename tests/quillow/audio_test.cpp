@@ -186,6 +186,7 @@ void write_damaged_wav(const fs::path& file, std::size_t offset, std::string_vie
 // Channel count and sample rate in a WAV header.
 constexpr std::size_t wav_channels = 22;
 constexpr std::size_t wav_rate = 24;
+constexpr std::size_t wav_data_size = 40;
 using namespace std::string_view_literals;
 
 void start_in(const fs::path& dir, const char* driver)
@@ -207,11 +208,22 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
     std::ofstream(dir / "data" / "flower_charge.wav") << "not a wave file";
     EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
                 "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
-    // A header stating 1 Hz would decode to half a gigabyte, slowly: refused at once instead.
-    write_damaged_wav(dir / "data" / "flower_charge.wav", wav_rate, "\x01\0\0\0"sv);
-    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
-                "Could not decode sound effect \"data/flower_charge.wav\": \"damaged WAV header: a sample rate of 1 "
-                "Hz is outside 4000 to 384000 Hz\"");
+    // Headers that would make SDL decode to half a gigabyte, slowly, or allocate 4 GB at once:
+    // refused in words instead.
+    const struct {
+        std::size_t offset;
+        std::string_view bytes;
+        const char* says;
+    } damaged[] = {
+        {wav_rate, "\x01\0\0\0"sv, "a sample rate of 1 Hz is outside 4000 to 384000 Hz"},
+        {wav_data_size, "\xa0\xff\xff\xff"sv, "its data claims 4294967200 bytes, the file holds 12348"},
+    };
+    for (const auto& d : damaged) {
+        write_damaged_wav(dir / "data" / "flower_charge.wav", d.offset, d.bytes);
+        EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
+                    std::string("Could not decode sound effect \"data/flower_charge.wav\": \"damaged WAV header: ") +
+                        d.says + "\"");
+    }
     fs::remove_all(dir);
 }
 

@@ -7,6 +7,7 @@
 #include "ostrel/src/scene.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/entities/turning.hpp"
 #include "quillow/src/messages.hpp"
 
 namespace quillow::entities::flower {
@@ -22,8 +23,8 @@ namespace {
 // A held blossom moves and turns exactly like a free figure.
 void animate_head(Quillow& head, Entity& entity)
 {
-    head.rotation += head.spin;
-    head.phase += head.wave;
+    head.rotation = advance_angle(head.rotation, head.spin);
+    head.phase = advance_angle(head.phase, head.wave);
     entity.x += head.velocity[0];
     entity.y += head.velocity[1];
 }

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "quillow/src/entities/turning.hpp"
 #include "quillow/src/messages.hpp"
 
 namespace quillow::entities::quillow {
@@ -63,8 +64,8 @@ const std::vector<Turn>* petal_turns(int count)
 void Quillow::think(ostrel::entity::Entity& entity, ostrel::scene::Scene& /*scene*/,
                     ostrel::gameloop::LoopContext& /*context*/)
 {
-    rotation += spin;
-    phase += wave;
+    rotation = advance_angle(rotation, spin);
+    phase = advance_angle(phase, wave);
     entity.x += velocity[0];
     entity.y += velocity[1];
 }
@@ -103,13 +104,13 @@ void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) c
 {
     using ostrel::renderer::rotate;
     using ostrel::renderer::scale;
-    const Mat3 head = scale(rotate(m, rotation), Vec2(this->scale[0], this->scale[1]));
+    const Mat3 head = scale(rotate(m, static_cast<float>(rotation)), Vec2(this->scale[0], this->scale[1]));
 
     // Petal i points at 2πi / petal_count; the ripple slides each petal along its own axis.
     const std::vector<Turn>* turns = petal_turns(petal_count);
     for (int i = 0; i < petal_count; ++i) {
         const float angle = static_cast<float>(i) / (static_cast<float>(petal_count) * 0.5f) * 3.1415927f;
-        const float offset_y = std::sin(static_cast<float>(wave_count) * angle - phase) * wave - 0.87f;
+        const float offset_y = std::sin(static_cast<float>(wave_count) * angle - static_cast<float>(phase)) * wave - 0.87f;
         Mat3 turned;
         if (turns != nullptr) {
             // rotate(head, angle), term by term.

@@ -28,13 +28,13 @@ public:
 
     std::array<double, 2> velocity{0.0, 0.0};  // added to the position every tick
     std::array<float, 2> scale{1.0f, 1.0f};     // head size in game units; petals scale with it
-    float rotation = 0.0f;
+    double rotation = 0.0;                      // kept within one turn
     float spin = 0.0f;                          // added to rotation every tick
     std::array<float, 3> center_color{1.0f, 1.0f, 1.0f};
     std::array<float, 3> petal_color{1.0f, 1.0f, 1.0f};
     float wave = 0.0f;                          // ripple amplitude and phase step per tick
     sheet::Figure figure = sheet::meadow_figure;  // the head and petal pictures
-    float phase = 0.0f;
+    double phase = 0.0;                         // ripple phase, kept within one turn
     std::int16_t petal_count = 0;
     std::int16_t wave_count = 0;
 };

@@ -3,6 +3,8 @@
 #include <cmath>
 #include "quillow/sheet/regions.hpp"
 
+#include "quillow/src/entities/turning.hpp"
+
 namespace quillow::entities::sky {
 
 using ostrel::entity::Entity;
@@ -12,8 +14,8 @@ using ostrel::renderer::Vec2;
 
 void StarThinker::think(Entity&, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
 {
-    phase += phase_speed;
-    brightness = (std::sin(phase) + 1.0f) * 0.5f;
+    phase = advance_angle(phase, phase_speed);
+    brightness = (std::sin(static_cast<float>(phase)) + 1.0f) * 0.5f;
 }
 
 void StarThinker::draw(Entity& entity, RendererState& state, Mat3& transform)

@@ -17,7 +17,7 @@ public:
               ostrel::renderer::Mat3& transform) override;
 
     float brightness = 0.0f;  // sprite alpha
-    float phase = 0.0f;       // twinkle phase
+    double phase = 0.0;       // twinkle phase, kept within one turn
     float phase_speed = 0.0f;
     std::array<float, 2> size{1.0f, 1.0f};
 };

@@ -32,15 +32,15 @@ std::string hex(std::uint64_t value)
 TEST(Moments, EveryMomentDrawsAndSoundsAsBefore)
 {
     const Expected expected[] = {
-        {"intro@120", 0x50c009172933c867},
-        {"intro@3600", 0xf50e26e17a2ba5b1},
-        {"focus@600", 0xb0ba86a8d7a8b945},
-        {"growing@end", 0xba60d2567ef57569},
-        {"growing@end+600", 0x1602daa75a33db3f},
+        {"intro@120", 0xbde0a7f870e05710},
+        {"intro@3600", 0x4ad4ca4f443ab249},
+        {"focus@600", 0x5cb8d0a7b0f19918},
+        {"growing@end", 0x7f155fb5eea5e452},
+        {"growing@end+600", 0xde1ea4838f5b57ab},
         {"petalflight@800", 0x681198e1fe596b19},
-        {"liftoff@launch", 0x889adc43f3f3fc49},
-        {"space@600", 0x2cc9d6ee22aa5e72},
-        {"space@7400", 0xfb4947d0f1080e50},
+        {"liftoff@launch", 0x803cd602b9689238},
+        {"space@600", 0x2acc94e959f6decb},
+        {"space@7400", 0x66fd88b5ccbcd03e},
     };
     const auto moments = quillow::moments::all();
     ASSERT_EQ(std::size(expected), moments.size()) << "a moment without a digest, or a digest without a moment";
@@ -57,8 +57,8 @@ TEST(Moments, EveryMomentDrawsAndSoundsAsBefore)
 TEST(Moments, EverySceneTheStoryBuildsDrawsAsBefore)
 {
     const std::uint64_t expected[8] = {
-        0x6df589b9364233b3, 0x9f0fc4c9253abc66, 0xa6a2dcc01cd7339d, 0xf98ac5a39a646e05,
-        0xa5dc208605ed3b01, 0x298041ac9ef80d6d, 0x21ee15aac85e8192, 0xf21c6ada49194ab4,
+        0xe7548f7431091a1f, 0x9f0fc4c9253abc66, 0x628d8a78b1d6c592, 0xf98ac5a39a646e05,
+        0xa5dc208605ed3b01, 0x298041ac9ef80d6d, 0x85724880b2e68555, 0x4665a2f53c2660c4,
     };
     for (std::uint8_t number = 0; number < 8; ++number) {
         SCOPED_TRACE(int(number));
