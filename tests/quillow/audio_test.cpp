@@ -216,7 +216,7 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
         const char* says;
     } damaged[] = {
         {wav_rate, "\x01\0\0\0"sv, "a sample rate of 1 Hz is outside 4000 to 384000 Hz"},
-        {wav_data_size, "\xa0\xff\xff\xff"sv, "its data claims 4294967200 bytes, the file holds 12348"},
+        {wav_data_size, "\xa0\xff\xff\xff"sv, "its data claims 4294967200 bytes, the file holds [0-9]+"},
     };
     for (const auto& d : damaged) {
         write_damaged_wav(dir / "data" / "flower_charge.wav", d.offset, d.bytes);

@@ -224,7 +224,7 @@ TEST(Soak, TenHoursInSpaceKeepEveryOrbitTheMoonAndTheEndCard)
         const double exact = s.start + s.step * ticks;
         twinkle_drift = std::max(twinkle_drift, std::abs(std::sin(*s.value) - std::sin(exact)) * 0.5);
     }
-    std::printf("space: largest drift after %.0f ticks: head rotation %.6f rad, star brightness %.6f\n", ticks,
+    std::printf("space: largest drift after %.0f ticks: head rotation %.3g rad, star brightness %.3g\n", ticks,
                 head_drift, twinkle_drift);
     // A tenth of a degree of turn, and a thousandth of brightness, are beyond what anyone sees.
     EXPECT_LT(head_drift, 0.002);
