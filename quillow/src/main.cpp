@@ -10,15 +10,13 @@
 #include "ostrel/src/failure.hpp"
 #include "ostrel/src/gameloop.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/random.hpp"
 #include "quillow/src/scenes/story.hpp"
 
 namespace {
 
 constexpr std::string_view window_title = "Quillow - by Rennik for tessaline";
-constexpr std::array<std::string_view, 8> interact_keys = {
-    "space", "return", "left shift", "left ctrl", "right shift", "right ctrl", "z", "x",
-};
 
 }  // namespace
 
@@ -36,9 +34,7 @@ int main(int argc, char** argv)
     std::unique_ptr<ostrel::gameloop::Gameloop> gameloop = std::move(*created);
 
     // Bound before the first think step samples the keyboard.
-    auto& input = gameloop->context.input;
-    input.add_action("interact");
-    for (const std::string_view key : interact_keys) input.add_bind("interact", std::string(key));
+    quillow::controls::bind(gameloop->context.input);
 
     gameloop->run();
     // Scenes, input, renderer and window go, then SDL itself.

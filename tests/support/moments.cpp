@@ -1,5 +1,6 @@
 #include "tests/support/moments.hpp"
 
+#include "quillow/src/controls.hpp"
 #include "quillow/src/random.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "quillow/src/scenes/focus.hpp"
@@ -19,10 +20,7 @@ void AudioLog::fade_out_music(int milliseconds) { requests.push_back("fade " + s
 
 Player::Player(const Builder& make) : scene(make(audio))
 {
-    context.input.add_action("interact");
-    for (const char* key : {"space", "return", "left shift", "left ctrl", "right shift", "right ctrl", "z", "x"}) {
-        context.input.add_bind("interact", key);
-    }
+    controls::bind(context.input);
 }
 
 void Player::tick(bool interact)

@@ -5,6 +5,7 @@
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/scene.hpp"
 #include "quillow/sheet/regions.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/messages.hpp"
 
 namespace quillow::entities {
@@ -15,17 +16,9 @@ using ostrel::renderer::Vec2;
 
 // Draws one screen-fixed card centred on `anchor` (game units).
 void draw_card(ostrel::renderer::RendererState& state, Vec2 anchor, const std::array<float, 2>& size,
-               const std::array<float, 4>& tex_coords, float alpha)
+               const sheet::Rect& card, float alpha)
 {
-    if (alpha <= 0.0f) return;
-    state.draw_sprite({
-        .transform = ostrel::renderer::scale(ostrel::renderer::translate(state.base_transform, anchor),
-                                             Vec2(size[0], size[1])),
-        .transform_offset = {-0.5f, -0.5f},
-        .tex_coords = tex_coords,
-        .color = {1.0f, 1.0f, 1.0f},
-        .alpha = alpha,
-    });
+    if (alpha > 0.0f) draw::screen_picture(state, anchor, Vec2(size[0], size[1]), card, alpha);
 }
 
 }  // namespace

@@ -137,4 +137,18 @@ void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) c
     });
 }
 
+void random_colors(Quillow& head, random::Random& rng)
+{
+    head.center_color = {rng.f32(0.3f, 0.7f), rng.f32(0.3f, 0.7f), rng.f32(0.3f, 0.7f)};
+    head.petal_color = {rng.f32(0.1f, 0.5f), rng.f32(0.1f, 0.5f), rng.f32(0.1f, 0.5f)};
+}
+
+void random_shape(Quillow& head, random::Random& rng)
+{
+    head.spin = rng.f32(0.001f, 0.01f);
+    head.petal_count = static_cast<std::int16_t>(8 + (rng.bits() >> 29));
+    head.wave = rng.f32(0.0f, 0.05f);
+    head.wave_count = (rng.bits() & 0x8000'0000u) != 0 ? 4 : 2;
+}
+
 }  // namespace quillow::entities::quillow

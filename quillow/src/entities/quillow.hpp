@@ -8,6 +8,7 @@
 #include "ostrel/src/entity.hpp"
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
+#include "quillow/src/random.hpp"
 
 namespace quillow::entities::quillow {
 
@@ -38,5 +39,11 @@ public:
     std::int16_t petal_count = 0;
     std::int16_t wave_count = 0;
 };
+
+// Random colours, centre 0.3 to 0.7 and petals 0.1 to 0.5 on each channel, as the meadow's and
+// the planets' heads have.
+void random_colors(Quillow& head, random::Random& rng);
+// A random turn and ripple: spin, 8 to 15 petals, wave, and 2 or 4 waves.
+void random_shape(Quillow& head, random::Random& rng);
 
 }  // namespace quillow::entities::quillow

@@ -8,6 +8,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/scenes/story.hpp"
@@ -47,14 +48,7 @@ void add_head(ostrel::scene::Scene& scene)
 // A hint image fixed to the screen, centred on `place`.
 void draw_hint(ostrel::renderer::RendererState& state, Vec2 place, const sheet::Rect& hint, float a)
 {
-    state.draw_sprite({
-        .transform = ostrel::renderer::scale(ostrel::renderer::translate(state.base_transform, place),
-                                             Vec2(600.0f, 150.0f)),
-        .transform_offset = {-0.5f, -0.5f},
-        .tex_coords = hint,
-        .color = {1.0f, 1.0f, 1.0f},
-        .alpha = std::clamp(a, 0.0f, 1.0f) * 0.8f,
-    });
+    draw::screen_picture(state, place, Vec2(600.0f, 150.0f), hint, std::clamp(a, 0.0f, 1.0f) * 0.8f);
 }
 
 }  // namespace
@@ -130,8 +124,7 @@ void FocusThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::Rende
                         ostrel::renderer::Mat3& transform)
 {
     state.draw_background_color({0.9f, 0.7f, 0.8f, 1.0f});
-    transform = ostrel::renderer::scale(ostrel::renderer::translate(transform, Vec2(640.0f, 360.0f)),
-                                        Vec2(1.0f / zoom, 1.0f / zoom));
+    transform = draw::centred_view(transform, 1.0f / zoom);
 
     if (linger > 0) {
         // The finished-state hints fade in over 100 ticks and out again as linger runs down.

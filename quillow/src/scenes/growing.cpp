@@ -6,6 +6,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
@@ -32,15 +33,11 @@ void GrowingThinker::new_flower(ostrel::scene::Scene& scene, double x, double y,
     auto& rng = random::rng();
     auto flower = std::make_unique<entities::flower::FlowerThinker>();
     auto& head = flower->head;
-    head.center_color = {rng.f32(0.3f, 0.7f), rng.f32(0.3f, 0.7f), rng.f32(0.3f, 0.7f)};
-    head.petal_color = {rng.f32(0.1f, 0.5f), rng.f32(0.1f, 0.5f), rng.f32(0.1f, 0.5f)};
+    entities::quillow::random_colors(head, rng);
     const float s = rng.f32(3.0f, 3.5f);
     head.scale = {s, s};
     head.rotation = rng.f32(0.0f, 2.0f * std::numbers::pi_v<float>);
-    head.spin = rng.f32(0.001f, 0.01f);
-    head.petal_count = static_cast<std::int16_t>(8 + (rng.bits() >> 29));
-    head.wave = rng.f32(0.0f, 0.05f);
-    head.wave_count = (rng.bits() & 0x8000'0000u) != 0 ? 4 : 2;
+    entities::quillow::random_shape(head, rng);
     flower->stem_size[0] = rng.f32(36.0f, 40.0f);
     flower->growth_speed = rng.f32(0.005f, 0.01f);
     flower->stem_length = rng.f32(120.0f, 150.0f);
@@ -127,9 +124,7 @@ void GrowingThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState
 {
     state.draw_background_color({0.93f, 0.75f, 0.38f, 1.0f});
     // World (0, 0) sits a little below the screen centre, so the stems of the middle row show.
-    transform = ostrel::renderer::translate(transform, Vec2(640.0f, 360.0f));
-    transform = ostrel::renderer::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
-    transform = ostrel::renderer::translate(transform, Vec2(0.0f, 80.0f));
+    transform = ostrel::renderer::translate(draw::centred_view(transform, 1.0f / zoom), Vec2(0.0f, 80.0f));
 }
 
 void GrowingThinker::handle_message(const ostrel::entity::Message& envelope, ostrel::scene::Scene&,

@@ -1,6 +1,7 @@
 #include "quillow/src/scenes/interlude.hpp"
 
 #include "ostrel/src/renderer/batch.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/scenes/story.hpp"
 
@@ -19,15 +20,8 @@ void InterludeThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererSta
                             ostrel::renderer::Mat3& transform)
 {
     state.draw_background_color({0.9f, 0.9f, 0.9f, 1.0f});
-    transform = ostrel::renderer::translate(transform, Vec2(640.0f, 360.0f));
-    transform = ostrel::renderer::scale(transform, Vec2(size, size));
-    ostrel::renderer::SpriteDrawInfo picture;
-    picture.transform = transform;
-    picture.transform_offset = {-0.5f, -0.5f};
-    picture.tex_coords = region;
-    picture.color = {1.0f, 1.0f, 1.0f};
-    picture.alpha = 1.0f;
-    state.draw_sprite(picture);
+    transform = draw::centred_view(transform, size);
+    draw::picture(state, transform, region);
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(story::Chapter chapter, const sheet::Rect& picture,

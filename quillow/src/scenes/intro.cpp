@@ -5,6 +5,7 @@
 
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/entities/cards.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/random.hpp"
@@ -119,9 +120,7 @@ void IntroSceneThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::
     using namespace ostrel::renderer;
     state.draw_background_color({0.895f, 0.92f, 0.96f, 1.0f});
     // World (0, 0) at the screen centre, turning clockwise as the camera pulls back.
-    transform = translate(transform, Vec2(640.0f, 360.0f));
-    transform = rotate(transform, zoom * 0.002f);
-    transform = scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
+    transform = draw::centred_view(transform, 1.0f / zoom, zoom * 0.002f);
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)

@@ -7,6 +7,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/entities/sky.hpp"
 #include "quillow/src/messages.hpp"
@@ -73,17 +74,6 @@ void add_flower(ostrel::scene::Scene& scene, audio::Audio& audio)
     scene.add_entity(std::move(entity));
 }
 
-void draw_scenery(ostrel::renderer::RendererState& state, const Mat3& m, const std::array<float, 4>& region)
-{
-    ostrel::renderer::SpriteDrawInfo sprite;
-    sprite.transform = m;
-    sprite.transform_offset = {-0.5f, -0.5f};
-    sprite.tex_coords = region;
-    sprite.color = {1.0f, 1.0f, 1.0f};
-    sprite.alpha = 1.0f;
-    state.draw_sprite(sprite);
-}
-
 }  // namespace
 
 void LiftoffThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context)
@@ -110,17 +100,15 @@ void LiftoffThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState
                           ostrel::renderer::Mat3& transform)
 {
     state.draw_background_color({1.0f - dusk, 0.5f - 0.5f * dusk, 0.29f, 1.0f});
-    transform = ostrel::renderer::translate(transform, Vec2(640.0f, 360.0f));
-    transform = ostrel::renderer::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
-    transform = ostrel::renderer::translate(transform, Vec2(0.0f, -camera_y));
+    transform = ostrel::renderer::translate(draw::centred_view(transform, 1.0f / zoom), Vec2(0.0f, -camera_y));
 
     // Scenery in units of 1024 world units: the backdrop behind the flower, two clouds higher up.
     const Mat3 g = ostrel::renderer::translate(ostrel::renderer::scale(transform, Vec2(1024.0f, 1024.0f)),
                                                Vec2(-0.015f, -0.14f));
     const Mat3 first_cloud = ostrel::renderer::translate(g, Vec2(0.5f, -1.1f));
-    draw_scenery(state, g, sheet::backdrop);
-    draw_scenery(state, first_cloud, sheet::cloud);
-    draw_scenery(state, ostrel::renderer::translate(first_cloud, Vec2(-1.3f, -0.6f)), sheet::cloud);
+    draw::picture(state, g, sheet::backdrop);
+    draw::picture(state, first_cloud, sheet::cloud);
+    draw::picture(state, ostrel::renderer::translate(first_cloud, Vec2(-1.3f, -0.6f)), sheet::cloud);
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)

@@ -7,6 +7,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/entities/cards.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/entities/sky.hpp"
@@ -153,15 +154,11 @@ void add_planets(ostrel::scene::Scene& scene)
     double radius = 400.0;
     for (int i = 0; i < planet_count; ++i) {
         auto head = std::make_unique<Quillow>();
-        head->center_color = {rng.f32(0.3f, 0.7f), rng.f32(0.3f, 0.7f), rng.f32(0.3f, 0.7f)};
-        head->petal_color = {rng.f32(0.1f, 0.5f), rng.f32(0.1f, 0.5f), rng.f32(0.1f, 0.5f)};
+        entities::quillow::random_colors(*head, rng);
         const float s = rng.f32(50.0f, 100.0f);
         head->scale = {s, s};
-        head->spin = rng.f32(0.001f, 0.01f);
+        entities::quillow::random_shape(*head, rng);
         head->rotation = 0.0f;
-        head->petal_count = static_cast<std::int16_t>(8 + (rng.bits() >> 29));
-        head->wave = rng.f32(0.0f, 0.05f);
-        head->wave_count = (rng.bits() & 0x8000'0000u) != 0 ? 4 : 2;
         head->figure = sheet::meadow_figure;
         head->phase = 0.0f;
         head->velocity = {0.0, 0.0};
@@ -188,8 +185,7 @@ void SpaceThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& 
                         ostrel::renderer::Mat3& transform)
 {
     state.draw_background_color({0.00375f, 0.00375f, 0.03f, 1.0f});
-    transform = ostrel::renderer::translate(transform, Vec2(640.0f, 360.0f));
-    transform = ostrel::renderer::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
+    transform = draw::centred_view(transform, 1.0f / zoom);
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)

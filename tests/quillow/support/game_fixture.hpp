@@ -16,6 +16,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "ostrel/src/scene.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/random.hpp"
 #include "tests/support/moments.hpp"
 
@@ -40,10 +41,7 @@ protected:
     void SetUp() override
     {
         random::seed(seed);
-        context.input.add_action("interact");
-        for (const char* key : {"space", "return", "left shift", "left ctrl", "right shift", "right ctrl", "z", "x"}) {
-            context.input.add_bind("interact", key);
-        }
+        controls::bind(context.input);
     }
 
     // One think step of the loop: sample the keyboard, then let the scene think.

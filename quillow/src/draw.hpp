@@ -1,0 +1,47 @@
+#pragma once
+// The small drawing steps the scenes share: the camera that puts the world's origin at the
+// screen centre, and one sheet picture drawn at a place and size.
+
+#include "ostrel/src/renderer/batch.hpp"
+#include "quillow/sheet/regions.hpp"
+
+namespace quillow::draw {
+
+using ostrel::renderer::Mat3;
+using ostrel::renderer::Vec2;
+
+// The world's origin at the centre of the 1280 × 720 screen, drawn `scale` times its size.
+inline Mat3 centred_view(const Mat3& view, float scale)
+{
+    return ostrel::renderer::scale(ostrel::renderer::translate(view, Vec2(640.0f, 360.0f)), Vec2(scale, scale));
+}
+
+// The same, the world turned by `turn` radians about the centre before it is scaled.
+inline Mat3 centred_view(const Mat3& view, float scale, float turn)
+{
+    const Mat3 turned = ostrel::renderer::rotate(ostrel::renderer::translate(view, Vec2(640.0f, 360.0f)), turn);
+    return ostrel::renderer::scale(turned, Vec2(scale, scale));
+}
+
+// The sheet picture `picture` on the unit square centred on the origin of `m`, in its own colours.
+inline void picture(ostrel::renderer::RendererState& state, const Mat3& m, const sheet::Rect& picture,
+                    float alpha = 1.0f)
+{
+    state.draw_sprite({
+        .transform = m,
+        .transform_offset = {-0.5f, -0.5f},
+        .tex_coords = picture,
+        .color = {1.0f, 1.0f, 1.0f},
+        .alpha = alpha,
+    });
+}
+
+// A picture fixed to the screen, `size` game units, centred on `place`.
+inline void screen_picture(ostrel::renderer::RendererState& state, Vec2 place, Vec2 size,
+                           const sheet::Rect& picture, float alpha)
+{
+    draw::picture(state, ostrel::renderer::scale(ostrel::renderer::translate(state.base_transform, place), size),
+                  picture, alpha);
+}
+
+}  // namespace quillow::draw
