@@ -1,5 +1,6 @@
 // Sprite batching throughput: records written per second into the batch alone, and through the
-// real GL path (upload, copy, instanced draw, fence) on SDL's offscreen driver.
+// real GL path (upload, copy, instanced draw, fence) on SDL's offscreen driver. And what a
+// screenshot (F12) adds to the frame it is taken in: the read-back of the game area.
 // Run from the repository root: build/<dir>/bench/renderer_bench
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "ostrel/src/renderer/gl.hpp"
 #include "ostrel/src/renderer/renderer.hpp"
+#include "ostrel/src/scene.hpp"
 
 namespace {
 
@@ -87,6 +89,55 @@ void BM_DrawSpritesGl(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_DrawSpritesGl)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A scene of `count` sprites for whole frames.
+class SpritesThinker final : public ostrel::scene::SceneThinker {
+public:
+    explicit SpritesThinker(int count) : count_(count) {}
+    void think(ostrel::scene::Scene&, ostrel::gameloop::LoopContext&) override {}
+    void draw(ostrel::scene::Scene&, RendererState& state, Mat3& transform) override
+    {
+        for (int i = 0; i < count_; ++i) state.draw_sprite(sprite(transform, i));
+    }
+
+private:
+    int count_;
+};
+
+// A whole frame through Renderer::draw (clear, scene, flush, swap) until its pixels are done, with
+// and without the screenshot read-back before the swap.
+void BM_Frame(benchmark::State& state)
+{
+    Renderer& r = *gl_context().renderer;
+    ostrel::scene::Scene scene;
+    scene.add_thinker(std::make_unique<SpritesThinker>(1000));
+    const bool capture = state.range(0) != 0;
+    for (auto _ : state) {
+        auto pixels = r.draw(scene, capture);
+        benchmark::DoNotOptimize(pixels);
+        gl::api.Finish();
+    }
+}
+BENCHMARK(BM_Frame)->ArgName("capture")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read-back alone, of a finished 1280 x 720 frame: what F12 may cost the frame at most.
+void BM_ReadBack(benchmark::State& state)
+{
+    Renderer& r = *gl_context().renderer;
+    ostrel::scene::Scene scene;
+    scene.add_thinker(std::make_unique<SpritesThinker>(1000));
+    const PixelRect area = r.letterbox().scissor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.draw(scene);
+        gl::api.Finish();
+        state.ResumeTiming();
+        auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{area.width} * area.height * 4);
+        gl::api.ReadPixels(area.x, area.y, area.width, area.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+        benchmark::DoNotOptimize(pixels);
+    }
+}
+BENCHMARK(BM_ReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "ostrel/src/fullscreen.hpp"
 
@@ -122,10 +123,15 @@ void Gameloop::run()
     const FrameCalls calls{
         .think =
             [this] {
-                context.input.update();
+                context.input.update(context.gamepads.update());
                 scene->think(context);
             },
-        .draw = [this] { renderer->draw(*scene); },
+        .draw =
+            [this] {
+                if (auto pixels = renderer->draw(*scene, std::exchange(screenshot_requested, false))) {
+                    screenshots.save(std::move(*pixels));
+                }
+            },
         .end_frame = [this] { return switch_scenes(context, scene); },
     };
     for (;;) {
@@ -140,9 +146,18 @@ void Gameloop::run()
                 }
                 break;
             case SDL_KEYDOWN:
+                if (event.key.repeat == 0) context.input.key_went_down(event.key.keysym.scancode);
                 if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
                     fullscreen::toggle(renderer->window());
                 }
+                // F12 keeps the next frame as a picture; a held key's repeats take no more.
+                if (event.key.keysym.scancode == SDL_SCANCODE_F12 && event.key.repeat == 0) {
+                    screenshot_requested = true;
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERAXISMOTION:
+                context.gamepads.went_down(event);
                 break;
             case SDL_DROPFILE:
             case SDL_DROPTEXT:
@@ -153,6 +168,7 @@ void Gameloop::run()
             }
         }
         run_frame(timing, *clock, context.tick_rate, calls, std::cout);
+        screenshots.report();
         // Rest instead of spinning on the clock until the next step is nearly due.
         if (const std::uint32_t idle = idle_time(timing, clock->ticks()); idle > 0) clock->sleep(idle);
     }

@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <iosfwd>
+#include <iostream>
 #include <memory>
 #include <string>
 
+#include "ostrel/src/gamepad.hpp"
 #include "ostrel/src/input.hpp"
 #include "ostrel/src/renderer/renderer.hpp"
 #include "ostrel/src/sdl.hpp"
 #include "ostrel/src/scene.hpp"
+#include "ostrel/src/screenshot.hpp"
 
 namespace ostrel::gameloop {
 
@@ -21,6 +23,8 @@ namespace ostrel::gameloop {
 struct LoopContext {
     double tick_rate = 60.0;
     input::Input input;
+    // The controllers the input samples; thinkers may ask them to rumble.
+    gamepad::Gamepads gamepads;
     // A thinker switches scenes by storing the next scene here and setting `switch_scene`;
     // after a switch the slot holds the scene that was current.
     std::unique_ptr<scene::Scene> pending_scene = std::make_unique<scene::Scene>();
@@ -110,6 +114,8 @@ public:
     LoopContext context;
     std::unique_ptr<scene::Scene> scene;
     Clock* clock;  // the SDL clock; tests may substitute their own
+    screenshot::Screenshots screenshots{std::cout, std::cerr};
+    bool screenshot_requested = false;  // F12 was pressed; the next drawn frame is saved
 
 private:
     Gameloop();

@@ -22,11 +22,34 @@ bool key_down(const std::string& name, std::span<const std::uint8_t> keyboard, c
     return (index < keyboard.size() && keyboard[index] != 0) || std::ranges::find(went_down, scancode) != went_down.end();
 }
 
+// An axis is down past half its travel: a trigger pulled more than halfway.
+constexpr int axis_half_travel = SDL_JOYSTICK_AXIS_MAX / 2;
+
+// Whether the controller button or axis SDL knows by `name` is down on any of `pads`.
+bool pad_down(const std::string& name, std::span<const gamepad::PadState> pads)
+{
+    if (name.find('\0') != std::string::npos) return false;
+    const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
+    if (button != SDL_CONTROLLER_BUTTON_INVALID) {
+        return std::ranges::any_of(pads, [&](const gamepad::PadState& pad) { return pad.buttons[button]; });
+    }
+    const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
+    if (axis != SDL_CONTROLLER_AXIS_INVALID) {
+        return std::ranges::any_of(pads, [&](const gamepad::PadState& pad) { return pad.axes[axis] > axis_half_travel; });
+    }
+    return false;
+}
+
 }  // namespace
 
 void InputAction::add_bind(std::string key)
 {
     if (std::ranges::find(binds, key) == binds.end()) binds.push_back(std::move(key));
+}
+
+void InputAction::add_pad_bind(std::string name)
+{
+    if (std::ranges::find(pad_binds, name) == pad_binds.end()) pad_binds.push_back(std::move(name));
 }
 
 void Input::add_action(std::string name)
@@ -39,24 +62,32 @@ void Input::add_bind(std::string action, std::string key)
     actions[std::move(action)].add_bind(std::move(key));
 }
 
+void Input::add_pad_bind(std::string action, std::string name)
+{
+    actions[std::move(action)].add_pad_bind(std::move(name));
+}
+
 void Input::key_went_down(int scancode)
 {
     if (std::ranges::find(went_down, scancode) == went_down.end()) went_down.push_back(scancode);
 }
 
-void Input::update()
+void Input::update(std::span<const gamepad::PadState> pads)
 {
     int length = 0;
     const Uint8* state = SDL_GetKeyboardState(&length);
     if (state == nullptr || length < 0) length = 0;
-    update(std::span<const std::uint8_t>(state, static_cast<std::size_t>(length)));
+    update(std::span<const std::uint8_t>(state, static_cast<std::size_t>(length)), pads);
 }
 
-void Input::update(std::span<const std::uint8_t> keyboard)
+void Input::update(std::span<const std::uint8_t> keyboard, std::span<const gamepad::PadState> pads)
 {
     for (auto& [name, action] : actions) {
-        const bool down = std::ranges::any_of(action.binds,
-                                              [&](const std::string& key) { return key_down(key, keyboard, went_down); });
+        const bool down =
+            std::ranges::any_of(action.binds,
+                                [&](const std::string& key) { return key_down(key, keyboard, went_down); }) ||
+            (!pads.empty() &&
+             std::ranges::any_of(action.pad_binds, [&](const std::string& pad) { return pad_down(pad, pads); }));
         action.held_before = action.held;
         action.held = down;
     }

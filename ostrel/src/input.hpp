@@ -1,5 +1,6 @@
 #pragma once
-// Named input actions bound to keyboard keys by their SDL key names.
+// Named input actions bound to keyboard keys by their SDL key names and to game controller
+// buttons and axes by their SDL GameController names. An action is down when any of them is.
 
 #include <cstdint>
 #include <span>
@@ -8,20 +9,28 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ostrel/src/gamepad.hpp"
+
 namespace ostrel::input {
 
 struct InputAction {
     std::vector<std::string> binds;  // SDL key names, unique, in the order added
+    // Controller button or axis names as SDL_GameControllerGetButtonFromString and
+    // SDL_GameControllerGetAxisFromString take them ("a", "leftshoulder", "righttrigger"), unique.
+    // An axis counts as down past half its travel in the positive direction.
+    std::vector<std::string> pad_binds;
     bool held = false;
     bool held_before = false;
 
     void add_bind(std::string key);
+    void add_pad_bind(std::string name);
 };
 
 class Input {
 public:
     void add_action(std::string name);
     void add_bind(std::string action, std::string key);
+    void add_pad_bind(std::string action, std::string name);
 
     // Notes a key that went down since the last step. The keyboard state is sampled once a
     // step, so on a slow frame a tap can start and end between two samples; a noted key counts
@@ -29,10 +38,11 @@ public:
     // event it pumps.
     void key_went_down(int scancode);
 
-    // Samples SDL's keyboard state into every action. Called once per think step by the loop.
-    void update();
+    // Samples SDL's keyboard state and the given controllers into every action. Called once per
+    // think step by the loop.
+    void update(std::span<const gamepad::PadState> pads = {});
     // The same, from a given keyboard array indexed by scancode (the test seam).
-    void update(std::span<const std::uint8_t> keyboard);
+    void update(std::span<const std::uint8_t> keyboard, std::span<const gamepad::PadState> pads = {});
 
     [[nodiscard]] bool held(std::string_view action) const;
     [[nodiscard]] bool pressed(std::string_view action) const;

@@ -88,6 +88,7 @@ std::expected<Subsystems, std::string> Subsystems::start()
         {&Subsystems::video_, SDL_INIT_VIDEO, "Could not initialize SDL video subsystem"},
     };
     Subsystems started;
+    started.core_ = *core;
     for (const Step& step : steps) {
         auto subsystem = Subsystem::init(*core, step.flags);
         if (!subsystem) {

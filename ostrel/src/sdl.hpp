@@ -55,8 +55,14 @@ public:
     [[nodiscard]] static std::expected<Subsystems, std::string> start();
 
     [[nodiscard]] Subsystem take_video() { return std::move(video_); }
+    // One more subsystem on the same library, for a part of the game that can do without it.
+    [[nodiscard]] std::expected<Subsystem, std::string> start_optional(std::uint32_t flags) const
+    {
+        return Subsystem::init(core_, flags);
+    }
 
 private:
+    std::shared_ptr<Core> core_;
     Subsystem audio_;
     Subsystem events_;
     Subsystem timer_;

@@ -1,5 +1,5 @@
 // The game loop's start-up, in its fixed order: the panic hook, the command line, SDL and its
-// subsystems, then the renderer with the window.
+// subsystems, then the renderer with the window, then the game controllers.
 
 #include <SDL.h>
 
@@ -43,6 +43,9 @@ std::expected<std::unique_ptr<Gameloop>, std::string> Gameloop::create(std::uniq
         return std::unexpected("Could not initialize renderer: " + created.error());
     }
     loop->renderer = std::move(*created);
+    // Without controllers, or without SDL's support for them, the keyboard still plays.
+    loop->context.gamepads =
+        gamepad::Gamepads::start(loop->subsystems.start_optional(SDL_INIT_GAMECONTROLLER), std::cout);
 
     loop->scene = std::move(first_scene);
     return loop;

@@ -2,7 +2,6 @@
 // brings up SDL's audio by itself), then the first scene, which only creates data, then the
 // engine's application object with the window, then the one input action, then the loop.
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>

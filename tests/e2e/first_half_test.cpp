@@ -167,7 +167,8 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
     ASSERT_TRUE(status) << "still running after SIGTERM";
     EXPECT_EQ(*status, 0) << game->stderr_text();
 
-    // The console: the SDL version, the three driver lines in order, and the rate reports.
+    // The console: the SDL version, the three driver lines in order, the controller line and the rate
+    // reports.
     const auto lines = lines_of(game->stdout_text());
     ASSERT_GE(lines.size(), 5u) << game->stdout_text();
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(Starting SDL version \d+\.\d+\.\d+)"))) << lines[0];
@@ -176,8 +177,12 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
     EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(Using GLSL version \d+\.\d+ .*)"))) << lines[3];
     const std::regex rate(R"(Think FPS: \d+ \(avg \d+\.\d\d ms\)\t\tDraw FPS: \d+ \(avg \d+\.\d\d ms\))");
     const std::regex overload(R"(Too much CPU work this frame, took \d+\.\d ms!)");
+    // With no controller plugged in, the game says once that the keyboard plays.
+    const std::string keyboard_only = "No game controller found: playing with the keyboard";
+    EXPECT_LE(std::ranges::count(lines, keyboard_only), 1);
     int reports = 0;
     for (std::size_t i = 4; i < lines.size(); ++i) {
+        if (i == 4 && lines[i] == keyboard_only) continue;
         if (std::regex_match(lines[i], rate)) {
             reports += 1;
         } else {

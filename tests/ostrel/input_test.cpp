@@ -1,5 +1,5 @@
-// Input actions over a fake keyboard array: held and pressed across updates, binding rules and
-// names that match nothing.
+// Input actions over a fake keyboard array and fake controller states: held and pressed across
+// updates, binding rules and names that match nothing.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -87,11 +88,101 @@ TEST_P(InputSequenceTest, HeldAndPressedFollowTheKeys)
 INSTANTIATE_TEST_SUITE_P(Sequences, InputSequenceTest, testing::ValuesIn(sequences),
                          [](const testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
 
+// Controller binds over given controller states: buttons and axes by SDL's names, combined with
+// the keys and across controllers.
+using ostrel::gamepad::PadState;
+
+PadState pad(std::initializer_list<SDL_GameControllerButton> buttons,
+             std::initializer_list<std::pair<SDL_GameControllerAxis, int>> axes = {})
+{
+    PadState state;
+    for (auto button : buttons) state.buttons[button] = true;
+    for (auto [axis, value] : axes) state.axes[axis] = static_cast<std::int16_t>(value);
+    return state;
+}
+
+struct PadFrame {
+    Keys keys;
+    std::vector<PadState> pads;
+    bool held;
+    bool pressed;
+};
+
+struct PadSequence {
+    const char* name;
+    std::vector<std::string> keys;
+    std::vector<std::string> pad_binds;
+    std::vector<PadFrame> frames;
+};
+
+void PrintTo(const PadSequence& sequence, std::ostream* out)
+{
+    *out << sequence.name;
+}
+
+constexpr auto button_a = SDL_CONTROLLER_BUTTON_A;
+constexpr auto right_trigger = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+
+const PadSequence pad_sequences[] = {
+    {"GamepadButtonPressHoldRelease", {}, {"a"},
+     {{{}, {pad({})}, false, false}, {{}, {pad({button_a})}, true, true}, {{}, {pad({button_a})}, true, false},
+      {{}, {pad({})}, false, false}}},
+    // Half of the trigger's 0..32767 travel is 16383.5.
+    {"GamepadTriggerPastHalfTravelIsHeld", {}, {"righttrigger"},
+     {{{}, {pad({}, {{right_trigger, 16383}})}, false, false},
+      {{}, {pad({}, {{right_trigger, 16384}})}, true, true},
+      {{}, {pad({}, {{right_trigger, 32767}})}, true, false},
+      {{}, {pad({}, {{right_trigger, 0}})}, false, false}}},
+    // Sticks count in their positive direction only.
+    {"GamepadStickBindIsPositiveHalfTravel", {}, {"leftx"},
+     {{{}, {pad({}, {{SDL_CONTROLLER_AXIS_LEFTX, -32768}})}, false, false},
+      {{}, {pad({}, {{SDL_CONTROLLER_AXIS_LEFTX, 20000}})}, true, true}}},
+    {"GamepadAndKeyboardCombine", {"space"}, {"a"},
+     {{{space}, {pad({})}, true, true}, {{space}, {pad({button_a})}, true, false}, {{}, {pad({button_a})}, true, false},
+      {{}, {pad({})}, false, false}, {{}, {pad({button_a})}, true, true}}},
+    {"GamepadSecondControllerAlongsideTheFirst", {}, {"a", "b"},
+     {{{}, {pad({button_a}), pad({})}, true, true},
+      {{}, {pad({button_a}), pad({SDL_CONTROLLER_BUTTON_B})}, true, false},
+      {{}, {pad({}), pad({SDL_CONTROLLER_BUTTON_B})}, true, false},
+      {{}, {pad({}), pad({})}, false, false}}},
+    // A controller that went away between two updates is simply not in the list any more.
+    {"GamepadGoneWhileHeldIsReleased", {}, {"a"},
+     {{{}, {pad({button_a})}, true, true}, {{}, {}, false, false}, {{}, {pad({button_a})}, true, true}}},
+    {"GamepadUnboundButtonsAndAxesDoNothing", {}, {"a", "lefttrigger"},
+     {{{}, {pad({SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK}, {{right_trigger, 32767}})}, false, false}}},
+    {"GamepadUnknownAndMalformedNamesNeverMatch", {}, {"no such button", "", "a\0b"s},
+     {{{}, {pad({button_a, SDL_CONTROLLER_BUTTON_B})}, false, false}}},
+    // Controller names are not key names: "x" on the keyboard does not stand for the X button.
+    {"GamepadNamesAreNotKeyNames", {}, {"x"}, {{{SDL_SCANCODE_X}, {}, false, false}}},
+};
+
+class PadSequenceTest : public testing::TestWithParam<PadSequence> {};
+
+TEST_P(PadSequenceTest, HeldAndPressedFollowKeysAndControllers)
+{
+    const PadSequence& sequence = GetParam();
+    Input input;
+    input.add_action("interact");
+    for (const auto& key : sequence.keys) input.add_bind("interact", key);
+    for (const auto& name : sequence.pad_binds) input.add_pad_bind("interact", name);
+    for (std::size_t i = 0; i < sequence.frames.size(); ++i) {
+        const PadFrame& frame = sequence.frames[i];
+        input.update(keyboard(frame.keys), frame.pads);
+        EXPECT_EQ(input.held("interact"), frame.held) << "update " << i;
+        EXPECT_EQ(input.pressed("interact"), frame.pressed) << "update " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, PadSequenceTest, testing::ValuesIn(pad_sequences),
+                         [](const testing::TestParamInfo<PadSequence>& info) { return std::string(info.param.name); });
+
 TEST(InputTest, BindsAreUniqueByteForByteInTheOrderAdded)
 {
     Input input;
     for (const char* key : {"space", "return", "space", "Space", "return", "z"}) input.add_bind("interact", key);
+    for (const char* name : {"a", "lefttrigger", "a", "A"}) input.add_pad_bind("interact", name);
     EXPECT_EQ(input.actions.at("interact").binds, (std::vector<std::string>{"space", "return", "Space", "z"}));
+    EXPECT_EQ(input.actions.at("interact").pad_binds, (std::vector<std::string>{"a", "lefttrigger", "A"}));
 }
 
 TEST(InputTest, AddActionReplacesTheActionWithAFreshOne)
@@ -104,8 +195,10 @@ TEST(InputTest, AddActionReplacesTheActionWithAFreshOne)
     input.update(down);
     ASSERT_TRUE(input.held("interact"));
 
+    input.add_pad_bind("interact", "a");
     input.add_action("interact");
     EXPECT_TRUE(input.actions.at("interact").binds.empty());
+    EXPECT_TRUE(input.actions.at("interact").pad_binds.empty());
     EXPECT_FALSE(input.held("interact"));
     EXPECT_FALSE(input.pressed("interact"));
     EXPECT_FALSE(input.actions.at("interact").held_before);

@@ -106,7 +106,7 @@ void Renderer::resize()
     apply_letterbox(width, height);
 }
 
-void Renderer::draw(scene::Scene& scene)
+std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
 {
     // The clear covers the whole framebuffer, bars included.
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -121,7 +121,23 @@ void Renderer::draw(scene::Scene& scene)
     scene.draw(*state_, view);
     state_->flush_buffers();
 
+    std::optional<FramePixels> pixels;
+    if (capture) pixels = read_game_area();
     SDL_GL_SwapWindow(window_.get());
+    return pixels;
+}
+
+FramePixels Renderer::read_game_area() const
+{
+    // The letterbox at the drawable's resolution, bars left out. The values are the stored sRGB
+    // ones: the framebuffer is read as it is shown.
+    const PixelRect area = letterbox_.scissor;
+    FramePixels pixels{area.width, area.height,
+                       std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{area.width} * area.height * 4)};
+    gl::api.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl::api.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::api.ReadPixels(area.x, area.y, area.width, area.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.rgba.get());
+    return pixels;
 }
 
 }  // namespace ostrel::renderer

@@ -21,6 +21,13 @@ class Scene;
 
 namespace ostrel::renderer {
 
+// The game area of one frame as the player saw it: 8-bit sRGB RGBA, rows from the bottom.
+struct FramePixels {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::unique_ptr<std::uint8_t[]> rgba;
+};
+
 class Renderer {
 public:
     // Opens the window, creates the context and everything drawn with it, loads "data/texture.png"
@@ -32,8 +39,9 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Clears, lets the scene draw under the view transform, flushes the batch and swaps.
-    void draw(scene::Scene& scene);
+    // Clears, lets the scene draw under the view transform, flushes the batch and swaps. With
+    // `capture`, also reads the game area back just before the swap and returns it.
+    std::optional<FramePixels> draw(scene::Scene& scene, bool capture = false);
     // Follows a window size change: new targets when the drawable size or the sample count
     // changed, then a new letterbox.
     void resize();
@@ -51,6 +59,7 @@ private:
     Renderer() = default;
     void set_targets(int width, int height, int samples);
     void apply_letterbox(int width, int height);
+    [[nodiscard]] FramePixels read_game_area() const;
 
     // Released in reverse: GL objects while the context lives, then context, window, video.
     sdl::Subsystem video_;

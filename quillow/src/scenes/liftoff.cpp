@@ -1,6 +1,8 @@
 #include "quillow/src/scenes/liftoff.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "ostrel/src/gameloop.hpp"
@@ -74,18 +76,35 @@ void add_flower(ostrel::scene::Scene& scene, audio::Audio& audio)
     scene.add_entity(std::move(entity));
 }
 
+// While the player charges: a faint rumble that grows with the charge, in 32 steps, so the
+// motors get a new strength only now and then. It stops by itself if the game stalls.
+ostrel::gamepad::Rumble charge_rumble(double charge)
+{
+    const double level = std::floor(charge * 32.0) / 32.0;
+    return {.low = static_cast<std::uint16_t>(4000.0 + level * 24000.0),
+            .high = static_cast<std::uint16_t>(level * 12000.0),
+            .duration_ms = 200};
+}
+
+// The blossom's launch: short and strong.
+constexpr ostrel::gamepad::Rumble launch_pulse{.low = 0xFFFF, .high = 0xFFFF, .duration_ms = 300};
+
 }  // namespace
 
 void LiftoffThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context)
 {
+    const bool held = context.input.held("interact");
     // A released key leaks a tenth of what a held one adds, so a tapped key never fills it.
-    charge += context.input.held("interact") ? 0.001 : -0.0001;
+    charge += held ? 0.001 : -0.0001;
     charge = std::clamp(charge, 0.0, 1.0);
     messages::broadcast(scene, messages::LiftoffCharge{charge});
     if (charge >= 1.0 && !launched) {
         messages::broadcast(scene, messages::Liftoff{});
         launched = true;
         audio->play_sound(audio::Slot::sound_liftoff);
+        context.gamepads.rumble(launch_pulse);
+    } else if (!launched) {
+        context.gamepads.rumble(held ? charge_rumble(charge) : ostrel::gamepad::Rumble{});
     }
     if (launched) {
         camera_y += climb_speed;

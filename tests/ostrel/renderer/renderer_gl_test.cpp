@@ -150,6 +150,33 @@ TEST_F(GlTest, SpriteOutsideTheBaseAreaIsCutAtTheBar)
     EXPECT_TRUE(rgb_near(pixel(508, 820), 0, 0, 0));
 }
 
+// A screenshot is the letterboxed game area at the drawable's size, bars left out, in the sRGB
+// values the player sees, rows from the bottom; a frame without one returns nothing.
+TEST_F(GlTest, CaptureIsTheGameAreaAsShown)
+{
+    auto r = make_renderer(1000, 1000);
+    ASSERT_TRUE(r);
+    auto scene = drawing_scene([](RendererState& state, Mat3& view) {
+        state.draw_background_color({0.5f, 0.5f, 0.5f, 1.0f});
+        state.draw_sprite(rect_sprite(view, 0, 0, 128, 72, {1, 0, 0}));
+    });
+    EXPECT_FALSE(r->draw(*scene));
+    const auto pixels = r->draw(*scene, true);
+    ASSERT_TRUE(pixels);
+    ASSERT_EQ(pixels->width, 1000u);
+    ASSERT_EQ(pixels->height, 562u);
+    const auto at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* p = pixels->rgba.get() + (std::size_t{y} * pixels->width + x) * 4;
+        return Rgba{p[0], p[1], p[2], p[3]};
+    };
+    // Grey on every edge, so no bar row or column was read; red in the game's top-left corner.
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {999u, 0u}, {500u, 0u}, {999u, 561u}, {500u, 561u}, {0u, 300u}}) {
+        EXPECT_TRUE(rgb_near(at(x, y), 187, 187, 187)) << x << ", " << y;
+    }
+    EXPECT_TRUE(rgb_near(at(5, 560), 255, 0, 0));
+    EXPECT_TRUE(rgb_near(at(90, 520), 255, 0, 0));
+}
+
 // The sheet is sampled as sRGB: a 188 texel (linear ~0.5) drawn unchanged comes back as 188.
 TEST_F(GlTest, SheetTexelsRoundTripThroughLinearLight)
 {

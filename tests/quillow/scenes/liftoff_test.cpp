@@ -1,14 +1,19 @@
 // The lift-off scene: the charge needs a thousand held ticks, taps never launch, and after the
-// launch the camera climbs past -4000 in 225 ticks and ends the scene.
+// launch the camera climbs past -4000 in 225 ticks and ends the scene. Played with a game
+// controller too (SDL's virtual one), which rumbles with the charge and at the launch.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
 
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/entities/sky.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "quillow/src/scenes/liftoff.hpp"
+#include "tests/ostrel/virtual_pad.hpp"
 #include "tests/quillow/scenes/message_log.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 
@@ -125,6 +130,126 @@ TEST_F(LiftoffTest, SkyDarkensFromOrangeToDeepBlue)
     EXPECT_NEAR(dusk[0], 0.0f, 1e-6f);
     EXPECT_NEAR(dusk[1], 0.0f, 1e-6f);
     EXPECT_EQ(dusk[2], 0.29f);
+}
+
+// The same scene with SDL's controller subsystem up and virtual controllers plugged in.
+class LiftoffGamepadTest : public LiftoffTest {
+protected:
+    void SetUp() override
+    {
+        LiftoffTest::SetUp();
+        auto core = ostrel::sdl::Core::init();
+        ASSERT_TRUE(core) << core.error();
+        core_ = *core;
+        context.gamepads =
+            ostrel::gamepad::Gamepads::start(ostrel::sdl::Subsystem::init(core_, SDL_INIT_GAMECONTROLLER), console);
+    }
+    void TearDown() override
+    {
+        context.gamepads = ostrel::gamepad::Gamepads();
+        core_.reset();
+        LiftoffTest::TearDown();
+    }
+    // Ticks until the launch, at most `limit`; how many ran.
+    int ticks_to_launch(int limit)
+    {
+        int n = 0;
+        while (!thinker().launched && n < limit) {
+            tick(*scene);
+            ++n;
+        }
+        return n;
+    }
+
+    std::shared_ptr<ostrel::sdl::Core> core_;
+    std::ostringstream console;
+};
+
+using ostrel::test::VirtualPad;
+
+TEST_F(LiftoffGamepadTest, GamepadHeldForTheFullChargeLaunches)
+{
+    for (const bool trigger : {false, true}) {
+        SCOPED_TRACE(trigger ? "right trigger" : "A button");
+        scene = quillow::scenes::liftoff::make_scene(audio);
+        // Plugged in and opened at a step of its own, then held from the next one on.
+        VirtualPad pad;
+        tick(*scene);
+        if (trigger) {
+            pad.set_trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.0);
+        } else {
+            pad.set_button(SDL_CONTROLLER_BUTTON_A, true);
+        }
+        EXPECT_EQ(ticks_to_launch(2000), 1000);
+    }
+}
+
+TEST_F(LiftoffGamepadTest, GamepadTapsNeverLaunch)
+{
+    VirtualPad pad;
+    // A tenth of a second down every two seconds, for five minutes.
+    for (int step = 0; step < 18000; ++step) {
+        if (step % 120 == 0 || step % 120 == 6) pad.set_button(SDL_CONTROLLER_BUTTON_X, step % 120 == 0);
+        tick(*scene);
+    }
+    EXPECT_FALSE(thinker().launched);
+    EXPECT_EQ(log.count<msg::Liftoff>(), 0u);
+}
+
+TEST_F(LiftoffGamepadTest, GamepadRumbleGrowsWithTheChargeStopsOnReleaseAndPulsesAtLaunch)
+{
+    VirtualPad pad;
+    pad.set_button(SDL_CONTROLLER_BUTTON_A, true);
+    ticks(*scene, 600);
+    const auto charging = pad.rumble;
+    ASSERT_GE(charging.size(), 10u) << "the strength follows the charge in steps";
+    EXPECT_GT(charging.front().low, 0u);
+    EXPECT_LT(charging.front().low, 0x2000u) << "faint at first";
+    for (std::size_t i = 1; i < charging.size(); ++i) {
+        EXPECT_GE(charging[i].low, charging[i - 1].low) << "request " << i;
+        EXPECT_GE(charging[i].high, charging[i - 1].high) << "request " << i;
+    }
+    EXPECT_GT(charging.back().low, charging.front().low + 0x2000u);
+
+    pad.set_button(SDL_CONTROLLER_BUTTON_A, false);
+    ticks(*scene, 5);
+    EXPECT_EQ(pad.rumble.back(), (VirtualPad::Request{0, 0})) << "letting go stops it";
+
+    pad.set_button(SDL_CONTROLLER_BUTTON_A, true);
+    ticks_to_launch(2000);
+    ASSERT_TRUE(thinker().launched);
+    EXPECT_EQ(pad.rumble.back(), (VirtualPad::Request{0xFFFF, 0xFFFF})) << "a strong pulse at the launch";
+    const auto at_launch = pad.rumble.size();
+    ticks(*scene, 60);
+    EXPECT_EQ(pad.rumble.size(), at_launch) << "nothing more after the launch";
+
+    // The pulse is short: SDL ends it on its own within a second.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pad.rumble.back() != VirtualPad::Request{0, 0} && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SDL_GameControllerUpdate();
+    }
+    EXPECT_EQ(pad.rumble.back(), (VirtualPad::Request{0, 0}));
+}
+
+TEST_F(LiftoffGamepadTest, GamepadWithoutWorkingMotorsPlaysAlikeAndPrintsNothing)
+{
+    for (const auto motors : {VirtualPad::Motors::none, VirtualPad::Motors::failing}) {
+        SCOPED_TRACE(motors == VirtualPad::Motors::none ? "no motors" : "failing motors");
+        scene = quillow::scenes::liftoff::make_scene(audio);
+        const std::string said = console.str();
+        VirtualPad pad(motors);
+        pad.set_button(SDL_CONTROLLER_BUTTON_B, true);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const int n = ticks_to_launch(2000);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(n, 1000);
+        EXPECT_TRUE(pad.rumble.empty());
+        EXPECT_EQ(out + err, "");
+        EXPECT_EQ(console.str(), said);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -44,10 +46,12 @@ protected:
         controls::bind(context.input);
     }
 
-    // One think step of the loop: sample the keyboard, then let the scene think.
+    // One think step of the loop: sample the keyboard and any controllers, then let the scene think.
+    // Where SDL's controllers are up, their state is brought in first, as the loop's event pump does.
     void tick(ostrel::scene::Scene& scene)
     {
-        context.input.update(keyboard);
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_GameControllerUpdate();
+        context.input.update(keyboard, context.gamepads.update());
         scene.think(context);
     }
     void ticks(ostrel::scene::Scene& scene, int count)

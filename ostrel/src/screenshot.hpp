@@ -1,0 +1,93 @@
+#pragma once
+// Screenshots: a frame's pixels, read on the main thread, become a PNG in the user's Pictures
+// folder on a thread of their own, so the game does not wait for the encoder or the disk.
+//
+//   pictures_folder   XDG_PICTURES_DIR from user-dirs.dirs (under XDG_CONFIG_HOME, else
+//                     ~/.config), else ~/Pictures; the file is outside input, so only $HOME is
+//                     expanded and a relative result is not used.
+//   file_name         quillow-YYYYMMDD-HHMMSS.png, with -N before .png for the Nth clash.
+//   encode_png        8-bit true-colour PNG, rows from the top, marked sRGB.
+//   save_png          written under a temporary name in the folder, then renamed to the first
+//                     free name: the file appears whole and never replaces another.
+//   Screenshots       the writer thread; the main thread hands it frames and, once a frame,
+//                     prints what has been saved (the path) or what went wrong (one line).
+
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ostrel/src/renderer/renderer.hpp"
+
+namespace ostrel::screenshot {
+
+// HOME and XDG_CONFIG_HOME as the process sees them; empty when unset.
+struct Environment {
+    std::string home;
+    std::string config_home;
+    static Environment current();
+};
+
+// The XDG_PICTURES_DIR of a user-dirs.dirs text: the last well-formed line wins. Nullopt when
+// there is none, or when its value is not an absolute path once $HOME is expanded.
+std::optional<std::filesystem::path> pictures_from_user_dirs(std::string_view text, std::string_view home);
+
+// The user's Pictures folder, or why there is none.
+std::expected<std::filesystem::path, std::string> pictures_folder(const Environment& environment);
+
+// "quillow-YYYYMMDD-HHMMSS.png" for `taken`, "quillow-YYYYMMDD-HHMMSS-N.png" for n > 0.
+std::string file_name(const std::tm& taken, int n);
+
+// The frame as a PNG file's bytes.
+std::expected<std::vector<std::uint8_t>, std::string> encode_png(const renderer::FramePixels& pixels);
+
+// Creates `folder` if needed and puts `png` there under the first free `file_name` for `taken`.
+std::expected<std::filesystem::path, std::string> save_png(const std::filesystem::path& folder, const std::tm& taken,
+                                                           std::span<const std::uint8_t> png);
+
+class Screenshots {
+public:
+    using Folder = std::function<std::expected<std::filesystem::path, std::string>()>;
+    // Pictures go to `folder`'s answer, asked for each picture; the default is the user's
+    // Pictures folder with "Quillow" inside.
+    Screenshots(std::ostream& out, std::ostream& err, Folder folder = {});
+    // Finishes the pictures still queued and reports them.
+    ~Screenshots();
+    Screenshots(const Screenshots&) = delete;
+    Screenshots& operator=(const Screenshots&) = delete;
+
+    // Queues a frame taken now. Main thread; returns at once.
+    void save(renderer::FramePixels pixels);
+    // Prints what the writer has finished since the last call. Main thread.
+    void report();
+
+private:
+    struct Job {
+        renderer::FramePixels pixels;
+        std::time_t taken = 0;
+    };
+    void work(std::stop_token stop);
+    [[nodiscard]] std::expected<std::filesystem::path, std::string> write(const Job& job) const;
+
+    std::ostream& out_;
+    std::ostream& err_;
+    Folder folder_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<Job> jobs_;
+    std::vector<std::expected<std::filesystem::path, std::string>> done_;  // the path, or why not
+    std::jthread worker_;  // last, so it stops before what it uses goes
+};
+
+}  // namespace ostrel::screenshot

@@ -1,0 +1,191 @@
+// Game controllers through SDL for real: virtual controllers plugged in and out while the input
+// samples them, buttons and triggers as "interact", and rumble reaching only controllers with
+// working motors.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "ostrel/src/gamepad.hpp"
+#include "ostrel/src/input.hpp"
+#include "tests/ostrel/virtual_pad.hpp"
+
+namespace ostrel::test {
+namespace {
+
+class GamepadTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto core = sdl::Core::init();
+        ASSERT_TRUE(core) << core.error();
+        core_ = *core;
+        pads = gamepad::Gamepads::start(sdl::Subsystem::init(core_, SDL_INIT_GAMECONTROLLER), console);
+        for (const char* name : {"a", "b", "x", "y", "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger"}) {
+            input.add_pad_bind("interact", name);
+        }
+    }
+    void TearDown() override
+    {
+        pads = gamepad::Gamepads();
+        core_.reset();
+    }
+
+    // One think step as the loop runs it.
+    void step() { input.update(pads.update()); }
+
+    std::shared_ptr<sdl::Core> core_;
+    std::ostringstream console;
+    gamepad::Gamepads pads;
+    input::Input input;
+};
+
+TEST_F(GamepadTest, GamepadStartSaysOnceThatTheKeyboardPlays)
+{
+    if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "this machine has a controller plugged in";
+    EXPECT_EQ(console.str(), "No game controller found: playing with the keyboard\n");
+    VirtualPad pad;
+    step();
+    step();
+    EXPECT_EQ(console.str(), "No game controller found: playing with the keyboard\n") << "hot-plug says nothing";
+}
+
+TEST_F(GamepadTest, GamepadFaceButtonsAndShouldersPressStartAndBackDoNot)
+{
+    struct Case {
+        SDL_GameControllerButton button;
+        bool interacts;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, true},         {SDL_CONTROLLER_BUTTON_B, true},
+        {SDL_CONTROLLER_BUTTON_X, true},         {SDL_CONTROLLER_BUTTON_Y, true},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true},
+        {SDL_CONTROLLER_BUTTON_START, false},    {SDL_CONTROLLER_BUTTON_BACK, false},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, false},
+    };
+    // Plugged in after the start: it works from the next step on.
+    VirtualPad pad;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
+        step();
+        ASSERT_FALSE(input.held("interact"));
+        pad.set_button(c.button, true);
+        step();
+        EXPECT_EQ(input.pressed("interact"), c.interacts);
+        step();
+        EXPECT_EQ(input.held("interact"), c.interacts);
+        EXPECT_FALSE(input.pressed("interact"));
+        pad.set_button(c.button, false);
+    }
+}
+
+// A tap that begins and ends between two steps, seen only in the events the loop pumps.
+TEST_F(GamepadTest, GamepadTapBetweenTwoStepsStillCounts)
+{
+    VirtualPad pad;
+    step();
+    for (const bool trigger : {false, true}) {
+        SCOPED_TRACE(trigger ? "trigger" : "button");
+        if (trigger) {
+            pad.set_trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0.9);
+            pad.set_trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0.0);
+        } else {
+            pad.set_button(SDL_CONTROLLER_BUTTON_B, true);
+            pad.set_button(SDL_CONTROLLER_BUTTON_B, false);
+        }
+        for (SDL_Event event; SDL_PollEvent(&event) != 0;) pads.went_down(event);
+        step();
+        EXPECT_TRUE(input.pressed("interact"));
+        step();
+        EXPECT_FALSE(input.held("interact"));
+    }
+}
+
+TEST_F(GamepadTest, GamepadTriggerPastHalfTravelIsHeld)
+{
+    VirtualPad pad;
+    for (auto trigger : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) {
+        SCOPED_TRACE(SDL_GameControllerGetStringForAxis(trigger));
+        pad.set_trigger(trigger, 0.45);
+        step();
+        EXPECT_FALSE(input.held("interact"));
+        pad.set_trigger(trigger, 0.55);
+        step();
+        EXPECT_TRUE(input.pressed("interact"));
+        pad.set_trigger(trigger, 1.0);
+        step();
+        EXPECT_TRUE(input.held("interact"));
+        EXPECT_FALSE(input.pressed("interact"));
+        pad.set_trigger(trigger, 0.0);
+        step();
+        EXPECT_FALSE(input.held("interact"));
+    }
+}
+
+TEST_F(GamepadTest, GamepadUnpluggedWhileHeldIsReleasedAtTheNextStep)
+{
+    auto pad = std::make_unique<VirtualPad>();
+    pad->set_button(SDL_CONTROLLER_BUTTON_A, true);
+    step();
+    ASSERT_TRUE(input.held("interact"));
+    pad.reset();
+    step();
+    EXPECT_FALSE(input.held("interact"));
+    EXPECT_EQ(pads.count(), 0u);
+
+    // Plugged in again, held from the start: a new press.
+    VirtualPad again;
+    again.set_button(SDL_CONTROLLER_BUTTON_A, true);
+    step();
+    EXPECT_TRUE(input.pressed("interact"));
+}
+
+TEST_F(GamepadTest, GamepadSecondControllerWorksAlongsideTheFirst)
+{
+    VirtualPad first;
+    VirtualPad second;
+    first.set_button(SDL_CONTROLLER_BUTTON_A, true);
+    step();
+    EXPECT_TRUE(input.pressed("interact"));
+    EXPECT_EQ(pads.count(), 2u);
+    // The second joins in and the first lets go: held throughout, never pressed again.
+    second.set_trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.0);
+    step();
+    first.set_button(SDL_CONTROLLER_BUTTON_A, false);
+    step();
+    EXPECT_TRUE(input.held("interact"));
+    EXPECT_FALSE(input.pressed("interact"));
+    second.unplug();
+    step();
+    EXPECT_FALSE(input.held("interact"));
+    // The first still answers after the second has gone.
+    first.set_button(SDL_CONTROLLER_BUTTON_Y, true);
+    step();
+    EXPECT_TRUE(input.pressed("interact"));
+}
+
+TEST_F(GamepadTest, GamepadRumbleReachesOnlyWorkingMotorsAndFailuresChangeNothing)
+{
+    VirtualPad working;
+    VirtualPad without(VirtualPad::Motors::none);
+    VirtualPad failing(VirtualPad::Motors::failing);
+    step();
+    ASSERT_EQ(pads.count(), 3u);
+    pads.rumble({.low = 1000, .high = 2000, .duration_ms = 1000});
+    pads.rumble({.low = 1000, .high = 2000, .duration_ms = 1000});
+    pads.rumble({.low = 3000, .high = 0, .duration_ms = 1000});
+    pads.rumble({});
+    EXPECT_EQ(working.rumble, (std::vector<VirtualPad::Request>{{1000, 2000}, {3000, 0}, {0, 0}}))
+        << "SDL passes on only changes";
+    // A failing controller is still an input.
+    failing.set_button(SDL_CONTROLLER_BUTTON_B, true);
+    step();
+    EXPECT_TRUE(input.pressed("interact"));
+}
+
+}  // namespace
+}  // namespace ostrel::test
