@@ -28,18 +28,11 @@ constexpr std::uint64_t ticks_per_notch = 120;
 
 void add_head(ostrel::scene::Scene& scene)
 {
+    // Still, unturned and petal-less until the first design message; the rest as a head starts.
     entities::quillow::Quillow head;
-    head.velocity = {0.0, 0.0};
     head.scale = {200.0f, 200.0f};
-    head.rotation = 0.0f;
-    head.spin = 0.0f;
     head.center_color = {0.15f, 0.1f, 0.1f};
     head.petal_color = {0.25f, 0.2f, 0.2f};
-    head.wave = 0.0f;
-    head.figure = sheet::meadow_figure;
-    head.phase = 0.0f;
-    head.petal_count = 0;
-    head.wave_count = 0;
     ostrel::entity::Entity entity;
     entity.add_thinker(std::make_unique<entities::quillow::Quillow>(head));
     scene.add_entity(std::move(entity));

@@ -49,17 +49,11 @@ void add_flower(ostrel::scene::Scene& scene, audio::Audio& audio)
 {
     auto flower = std::make_unique<entities::flower::LiftoffFlowerThinker>(audio);
     auto& head = flower->head;
-    head.velocity = {0.0, 0.0};
+    // A still eight-petal blossom in its own colours; the charge sets it turning.
     head.scale = {3.0f, 3.0f};
-    head.rotation = 0.0f;
-    head.spin = 0.0f;
     head.center_color = {0.0f, 0.0f, 0.0f};
-    head.petal_color = {1.0f, 1.0f, 1.0f};
-    head.wave = 0.0f;
     head.figure = sheet::liftoff_figure;
-    head.phase = 0.0f;
     head.petal_count = 8;
-    head.wave_count = 0;
     flower->charge_phase = 0.0;
     flower->charge_speed = 0.0;
     flower->stem_size = {120.0f, 0.0f};
