@@ -46,11 +46,13 @@ std::uint32_t little_endian(const unsigned char* bytes, int count)
 // stating a few hertz would make a small file decode to gigabytes, slowly.
 constexpr std::uint32_t lowest_wav_rate = 4000;
 constexpr std::uint32_t highest_wav_rate = 384000;
+// SDL keeps the channel count in a byte, so 256 channels would become none: SDL plays up to 8.
+constexpr std::uint32_t highest_wav_channels = 8;
 
-// What is wrong with a RIFF WAVE header that SDL2_mixer would not catch: no channels (its music
-// reader divides by the count), a sample rate out of range, or a data chunk longer than the file
-// (SDL allocates what the header claims before it reads). Nothing for other data (the decoders
-// judge it); the stream is left where it was.
+// What is wrong with a RIFF WAVE header that SDL2_mixer would not catch: no channels or more
+// than SDL can count (its music reader divides by the count), a sample rate out of range, or a
+// data chunk longer than the file (SDL allocates what the header claims before it reads).
+// Nothing for other data (the decoders judge it); the stream is left where it was.
 std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
 {
     const Sint64 start = SDL_RWtell(stream);
@@ -72,8 +74,9 @@ std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
                 unsigned char format[8];
                 if (size < sizeof format || SDL_RWread(stream, format, 1, sizeof format) != sizeof format) break;
                 const std::uint32_t rate = little_endian(format + 4, 4);
-                if (little_endian(format + 2, 2) == 0) {
-                    problem = "damaged WAV header: it describes 0 channels";
+                const std::uint32_t channels = little_endian(format + 2, 2);
+                if (channels == 0 || channels > highest_wav_channels) {
+                    problem = "damaged WAV header: it describes " + std::to_string(channels) + " channels";
                 } else if (rate < lowest_wav_rate || rate > highest_wav_rate) {
                     problem = "damaged WAV header: a sample rate of " + std::to_string(rate) + " Hz is outside " +
                               std::to_string(lowest_wav_rate) + " to " + std::to_string(highest_wav_rate) + " Hz";

@@ -247,8 +247,10 @@ TEST(AudioFailure, AMusicTrackThatCannotBeOpenedIsFatal)
     EXPECT_EXIT(play("data/OST.ogg"), failed_with_status, "Could not open music: \".+\"");
     EXPECT_EXIT(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");
     // A damaged WAV under a track's name is refused in words, not with a floating-point exception.
-    write_damaged_wav(dir / "data" / "OST.ogg", wav_channels, "\0\0"sv);
-    EXPECT_EXIT(play("data/OST.ogg"), failed_with_status,
-                "Could not open music: \"damaged WAV header: it describes 0 channels\"");
+    for (const auto& [bytes, says] : {std::pair{"\0\0"sv, "0 channels"}, std::pair{"\0\xf6"sv, "62976 channels"}}) {
+        write_damaged_wav(dir / "data" / "OST.ogg", wav_channels, bytes);
+        EXPECT_EXIT(play("data/OST.ogg"), failed_with_status,
+                    std::string("Could not open music: \"damaged WAV header: it describes ") + says + "\"");
+    }
     fs::remove_all(dir);
 }
