@@ -12,6 +12,7 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -193,9 +194,16 @@ TEST_F(ScreenshotKey, F12SavesWhatTheWindowShowsAndNeverReplacesAPicture)
         EXPECT_TRUE(std::regex_match(picture.filename().string(), name)) << picture;
         EXPECT_TRUE(read_png(picture)) << picture;
     }
-    const auto stamp = [](const fs::path& p) { return p.filename().string().substr(8, 15); };
-    if (stamp(pictures[1]) == stamp(pictures[2])) {
-        EXPECT_EQ(pictures[2].filename().string(), "quillow-" + stamp(pictures[1]) + "-1.png");
+    // In the order saved: the Nth picture of a second has "-N", the first none.
+    std::map<std::string, int> in_second;
+    const std::string said = game->stdout_text();
+    for (std::size_t at = said.find("Screenshot saved: "); at != std::string::npos;
+         at = said.find("Screenshot saved: ", at + 1)) {
+        const auto begin = at + std::string("Screenshot saved: ").size();
+        const std::string file = fs::path(said.substr(begin, said.find('\n', begin) - begin)).filename().string();
+        const std::string stamp = file.substr(8, 15);
+        const int n = in_second[stamp]++;
+        EXPECT_EQ(file, "quillow-" + stamp + (n > 0 ? "-" + std::to_string(n) : "") + ".png");
     }
 
     // Held for a second and a half, the key repeats; it still takes one picture.
