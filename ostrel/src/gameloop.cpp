@@ -102,12 +102,12 @@ bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene)
     if (!context.switch_scene) {
         return false;
     }
-    if (context.pending_scene == nullptr || context.pending_scene.get() == context.parked_scene) {
+    if (context.pending_scene == nullptr || context.pending_scene->serial() == context.parked_scene) {
         failure::fatal("A scene switch was asked for, but no next scene was set: LoopContext::pending_scene " +
                        std::string(context.pending_scene == nullptr ? "is empty" : "still holds the parked scene"));
     }
     std::swap(context.pending_scene, scene);
-    context.parked_scene = context.pending_scene.get();
+    context.parked_scene = context.pending_scene->serial();
     context.switch_scene = false;
     return true;
 }

@@ -29,9 +29,10 @@ struct LoopContext {
     // after a switch the slot holds the scene that was current.
     std::unique_ptr<scene::Scene> pending_scene = std::make_unique<scene::Scene>();
     bool switch_scene = false;
-    // What the last switch left in `pending_scene` (at first the empty scene). Still there at the
-    // next switch, it means no next scene was set.
-    const scene::Scene* parked_scene = pending_scene.get();
+    // The serial of what the last switch left in `pending_scene` (at first the empty scene). Still
+    // there at the next switch, it means no next scene was set. (Not its address: a new scene
+    // can be built where a replaced one was.)
+    std::uint64_t parked_scene = pending_scene->serial();
 };
 
 struct WindowSettings {

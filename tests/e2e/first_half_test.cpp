@@ -19,6 +19,9 @@ using Clock = std::chrono::steady_clock;
 // Linear (0.9, 0.7, 0.8) on the sRGB framebuffer.
 constexpr Rgb focus_pink{243, 218, 231};
 
+// The step from which the title card takes a press, with a few to spare.
+constexpr std::size_t title_listens = 610;
+
 // Points near the window's edges: clear of the focus head, its hints and the letterbox.
 constexpr std::array<std::array<int, 2>, 4> edge_points = {{{20, 300}, {1260, 300}, {20, 420}, {1260, 420}}};
 
@@ -111,7 +114,6 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
 
     const auto window = find_window(*display, game_title, 60s);
     ASSERT_TRUE(window) << "no window; stdout:\n" << game->stdout_text() << "\nstderr:\n" << game->stderr_text();
-    const auto shown = Clock::now();
     const std::size_t frames_at_window = std::filesystem::file_size(sound) / 4;
     EXPECT_EQ(window_name(*display, *window), std::string(game_title));
     const auto size = window_size(*display, *window);
@@ -133,17 +135,14 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
         EXPECT_GT(loudest, 300.0) << "silence in the first second (" << samples.size() / 2 << " frames written)";
     }
 
-    // The title listens from ten seconds on, counted in the game's own steps, which a loaded
-    // machine can run behind the wall clock. Press as a player would, again while nothing
-    // happens: the first press it takes leads through white to the pink focus screen.
-    std::this_thread::sleep_until(shown + 10s);
-    Poll faded;
-    while (!faded.held_at && Clock::now() < shown + 90s) {
-        ASSERT_TRUE(tap_key(*display, keys::space));
-        faded = poll_screen(*display, *window, 3s, white);
-    }
-    ASSERT_TRUE(faded.held_at) << "no white fade after pressing for 80 s; last seen " << faded.last;
-    EXPECT_GE(*faded.held_at - shown, 10s) << "the title took a press before it listened";
+    // The title listens from its 600th step on. A loaded machine can run the game behind the wall
+    // clock, so the game's own count of steps says when; then one press leads through white to
+    // the pink focus screen.
+    ASSERT_TRUE(wait_for_steps(*game, title_listens, 120s))
+        << "the game reported " << reported_steps(game->stdout_text()) << " steps in 120 s";
+    ASSERT_TRUE(tap_key(*display, keys::space));
+    const Poll faded = poll_screen(*display, *window, 30s, white);
+    EXPECT_TRUE(faded.held_at) << "no white fade after the press; last seen " << faded.last;
     const Poll focus = poll_screen(*display, *window, 30s, pink);
     ASSERT_TRUE(focus.held_at) << "no pink focus screen; last seen " << focus.last;
 

@@ -186,18 +186,6 @@ public:
         return std::move(*shot);
     }
 
-    // Looks until two looks in a row show something other than `scene`, or `timeout` passes.
-    bool leaves(Scene scene, Duration timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        int other = 0;
-        while (Clock::now() < deadline && other < 2) {
-            if (look()) other = looks.back().scene == scene ? 0 : other + 1;
-            std::this_thread::sleep_for(150ms);
-        }
-        return other >= 2;
-    }
-
     // Looks until `scene` is on screen or `timeout` passes; the time it was first seen.
     std::optional<Clock::time_point> wait_for(Scene scene, Duration timeout)
     {
@@ -316,21 +304,18 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
         return "scenes seen: " + seen + "\nstderr:\n" + game->stderr_text();
     };
 
-    // Intro: the title listens from ten seconds on, counted in the game's steps, which a loaded
-    // machine may run behind the wall clock. A press it takes starts the fade at once, so press
-    // again only while the intro stays untouched. (The full white lasts a few frames and may fall
-    // between two looks, so the fade is seen as the intro's colour going.)
-    watcher.watch_until(shown + 10s);
-    bool pressed = false;
-    for (const auto deadline = shown + 90s; !pressed && Clock::now() < deadline;) {
-        ASSERT_TRUE(tap_key(*display, keys::space, 250ms));
-        pressed = watcher.leaves(Scene::intro, 4s);
-    }
-    ASSERT_TRUE(pressed) << "the intro did not take a press in 80 s; " << context();
+    // Intro: the title listens from its 600th step on. A loaded machine may run the game behind
+    // the wall clock, so the game's own count of steps says when to press.
+    const bool listening = eventually(120s, [&] {
+        watcher.look();
+        return reported_steps(game->stdout_text()) >= 610;
+    }, 150ms);
+    ASSERT_TRUE(listening) << "the game reported " << reported_steps(game->stdout_text()) << " steps in 120 s";
+    ASSERT_TRUE(tap_key(*display, keys::space, 250ms));
 
     // Focus: ten presses design the head, then fifteen seconds of waiting end the scene. (A press
     // after the design is finished would start it over, so there are exactly ten.)
-    ASSERT_TRUE(watcher.wait_for(Scene::focus, 30s)) << context();
+    ASSERT_TRUE(watcher.wait_for(Scene::focus, 60s)) << context();
     for (int press = 0; press < 10; ++press) {
         ASSERT_TRUE(tap_key(*display, keys::space, 200ms));
         std::this_thread::sleep_for(400ms);

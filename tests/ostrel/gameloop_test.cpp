@@ -256,6 +256,23 @@ TEST(Loop, SceneSwitchesAtTheEndOfTheFrameToTheLastRequest)
     EXPECT_EQ(h.timing.last_time, 107u);  // time before the switch is not charged to the new scene
 }
 
+// A fade thinker stores its next scene on every step until the switch, so on a slow frame of
+// several steps the second next scene is built while the first still lives, after the parked
+// scene has gone: the allocator may well put it where the parked scene was. It is still new.
+TEST(Loop, ANextSceneBuiltWhereTheParkedOneWasIsSwitchedTo)
+{
+    LoopContext context;
+    auto current = std::make_unique<scene::Scene>();
+    const scene::Scene* parked = context.pending_scene.get();
+    context.pending_scene = std::make_unique<scene::Scene>();
+    context.pending_scene = std::make_unique<scene::Scene>();
+    const scene::Scene* next = context.pending_scene.get();
+    RecordProperty("next_scene_at_parked_address", next == parked ? "yes" : "no");
+    context.switch_scene = true;
+    EXPECT_TRUE(switch_scenes(context, current));
+    EXPECT_EQ(current.get(), next);
+}
+
 // Asking for a switch without storing a new scene: at the start (the slot holds its empty scene),
 // after a switch (the slot holds the old scene) and with the slot emptied. None may swap in.
 TEST(Loop, SwitchWithoutANewSceneIsAFatalErrorNamingTheFault)

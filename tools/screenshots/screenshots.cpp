@@ -24,11 +24,11 @@
 #include "quillow/src/random.hpp"
 #include "quillow/src/scenes/focus.hpp"
 #include "quillow/src/scenes/growing.hpp"
-#include "quillow/src/scenes/interlude.hpp"
 #include "quillow/src/scenes/intro.hpp"
 #include "quillow/src/scenes/liftoff.hpp"
 #include "quillow/src/scenes/petalflight.hpp"
 #include "quillow/src/scenes/space.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/support/moments.hpp"
 
 namespace {
@@ -39,11 +39,16 @@ constexpr int width = 1280;
 constexpr int height = 720;
 
 // Seeds before the scene is built, since building it draws from the generator.
-template <class Make>
-std::unique_ptr<Player> seeded(Make make)
+std::unique_ptr<Player> seeded(const Player::Builder& make)
 {
     quillow::random::seed(quillow::moments::seed);
-    return std::make_unique<Player>(make());
+    return std::make_unique<Player>(make);
+}
+
+// A scene by its place in the story.
+Player::Builder chapter(std::uint8_t number)
+{
+    return [number](quillow::audio::Audio& audio) { return quillow::scenes::story::make_scene(number, audio); };
 }
 
 struct Shot {
@@ -91,12 +96,12 @@ const std::vector<Shot>& shots()
              return p;
          }},
         {"5-interlude-1.png", [] {
-             auto p = seeded([] { return scenes::interlude::make_scene(5, 0.625f, 0.0625f); });
+             auto p = seeded(chapter(quillow::scenes::story::first_interlude));
              p->ticks_until(180);
              return p;
          }},
         {"6-interlude-2.png", [] {
-             auto p = seeded([] { return scenes::interlude::make_scene(6, 0.6876f, 0.0623f); });
+             auto p = seeded(chapter(quillow::scenes::story::second_interlude));
              p->ticks_until(180);
              return p;
          }},

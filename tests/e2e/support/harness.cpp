@@ -295,6 +295,26 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& d
     return run_to_exit(options, timeout);
 }
 
+std::size_t reported_steps(std::string_view console)
+{
+    constexpr std::string_view label = "Think FPS: ";
+    std::size_t steps = 0;
+    for (std::size_t at = console.find(label); at != std::string_view::npos; at = console.find(label, at)) {
+        at += label.size();
+        std::size_t count = 0;
+        for (; at < console.size() && std::isdigit(static_cast<unsigned char>(console[at])) != 0; ++at) {
+            count = count * 10 + static_cast<std::size_t>(console[at] - '0');
+        }
+        steps += count;
+    }
+    return steps;
+}
+
+bool wait_for_steps(const Process& game, std::size_t steps, Duration timeout)
+{
+    return eventually(timeout, [&] { return reported_steps(game.stdout_text()) >= steps; }, 50ms);
+}
+
 std::expected<Process, std::string> start_window_manager(const VirtualDisplay& display, Duration timeout)
 {
     LaunchOptions options;

@@ -17,6 +17,8 @@
 //   run_to_exit        launch, wait (killing it on timeout) and collect status and output.
 //   run_command        the same for helper tools (xdotool, dpkg, cmake), argv style.
 //   eventually         polls a condition until it holds or a timeout passes.
+//   reported_steps     the game's own clock, read from its console: scenes that listen from a
+//                      given step on are pressed once that step has come, not after a guess.
 //   Window manager     start_window_manager runs evilwm on a display, for tests that need
 //                      fullscreen requests carried out.
 //   Window helpers     find_window (xdotool search --sync --onlyvisible --name), window_name,
@@ -166,6 +168,12 @@ bool eventually(Duration timeout, Condition&& condition, Duration every = 100ms)
         std::this_thread::sleep_for(every);
     }
 }
+
+// The think steps a game has reported so far: the sum of its once-a-second "Think FPS" counts
+// in `console`. Never more than it has run, whatever the wall clock did meanwhile.
+std::size_t reported_steps(std::string_view console);
+// Polls the game's console until it has reported at least `steps` think steps.
+bool wait_for_steps(const Process& game, std::size_t steps, Duration timeout);
 
 // Runs evilwm on `display` and waits until it has taken charge of the screen.
 std::expected<Process, std::string> start_window_manager(const VirtualDisplay& display, Duration timeout = 10s);
