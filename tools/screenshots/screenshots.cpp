@@ -3,8 +3,6 @@
 // source tree (the renderer reads data/texture.png from the working directory). The moments are
 // played from the shared fixed seed by a scripted keyboard, so the pictures come out the same on
 // every run with the same driver.
-#include <spng.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "ostrel/src/renderer/gl.hpp"
 #include "ostrel/src/renderer/renderer.hpp"
+#include "ostrel/src/screenshot.hpp"
 #include "quillow/src/random.hpp"
 #include "quillow/src/scenes/focus.hpp"
 #include "quillow/src/scenes/growing.hpp"
@@ -34,9 +32,6 @@
 namespace {
 
 using quillow::moments::Player;
-
-constexpr int width = 1280;
-constexpr int height = 720;
 
 // Seeds before the scene is built, since building it draws from the generator.
 std::unique_ptr<Player> seeded(const Player::Builder& make)
@@ -127,40 +122,11 @@ const std::vector<Shot>& shots()
     return list;
 }
 
-// The framebuffer as RGB rows from the top.
-std::vector<std::uint8_t> read_frame()
+// The PNG bytes written to `path`.
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& png)
 {
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width * height * 3));
-    ostrel::renderer::gl::api.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    ostrel::renderer::gl::api.ReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    std::vector<std::uint8_t> flipped(rows.size());
-    const std::size_t stride = width * 3;
-    for (std::size_t y = 0; y < height; ++y) {
-        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
-                    flipped.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
-    }
-    return flipped;
-}
-
-void write_png(const std::filesystem::path& path, const std::vector<std::uint8_t>& rgb)
-{
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 9);
-    spng_ihdr ihdr{};
-    ihdr.width = width;
-    ihdr.height = height;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    spng_set_ihdr(ctx, &ihdr);
-    int err = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    std::size_t size = 0;
-    void* png = err == 0 ? spng_get_png_buffer(ctx, &size, &err) : nullptr;
-    spng_ctx_free(ctx);
-    if (png == nullptr) throw std::runtime_error(path.string() + ": " + spng_strerror(err));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(png), static_cast<std::streamsize>(size));
-    std::free(png);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -189,8 +155,12 @@ int main(int argc, char** argv)
         if (!renderer) throw std::runtime_error(renderer.error());
         for (const Shot& shot : shots()) {
             auto player = shot.reach();
-            (*renderer)->draw(*player->scene);
-            write_png(dir / shot.file, read_frame());
+            // The same picture and encoding as the game's own F12 key.
+            const auto frame = (*renderer)->draw(*player->scene, true);
+            if (!frame) throw std::runtime_error("no picture of " + std::string(shot.file));
+            const auto png = ostrel::screenshot::encode_png(*frame);
+            if (!png) throw std::runtime_error(png.error());
+            write_file(dir / shot.file, *png);
             std::printf("%s\n", (dir / shot.file).c_str());
         }
     } catch (const std::exception& e) {

@@ -21,9 +21,7 @@ using quillow::audio::Slot;
 using quillow::entities::flower::FlowerThinker;
 namespace msg = quillow::messages;
 using quillow::scenes::growing::GrowingThinker;
-using quillow::testing::draw_scene;
-using quillow::testing::entity_thinker;
-using quillow::testing::scene_thinker;
+using namespace quillow::testing;
 
 class GrowingTest : public quillow::testing::GameFixture {};
 

@@ -24,9 +24,7 @@ using quillow::entities::flower::LiftoffFlowerThinker;
 using quillow::entities::sky::StarThinker;
 namespace msg = quillow::messages;
 using quillow::scenes::liftoff::LiftoffThinker;
-using quillow::testing::draw_scene;
-using quillow::testing::entity_thinker;
-using quillow::testing::scene_thinker;
+using namespace quillow::testing;
 
 class LiftoffTest : public quillow::testing::GameFixture {
 protected:
