@@ -9,11 +9,26 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ostrel/src/failure.hpp"
 
 namespace quillow::audio {
 namespace {
+
+// What the mixer's audio thread may play. The effects and the last track are never released,
+// also when the Mixer that loaded them has gone, so the thread can never touch a freed one; held
+// here, they stay reachable until the process ends.
+struct Kept {
+    std::vector<Mix_Chunk*> effects;
+    Mix_Music* music = nullptr;
+};
+
+Kept& kept()
+{
+    static auto* all = new Kept;  // never destroyed: the audio thread may outlive exit's destructors
+    return *all;
+}
 
 struct Effect {
     Slot slot;
@@ -168,7 +183,9 @@ Mixer::Mixer()
 {
     open_device();
     for (const Effect& effect : effects) {
-        slots_[static_cast<std::size_t>(effect.slot)] = load_effect(effect);
+        Mix_Chunk* chunk = load_effect(effect);
+        kept().effects.push_back(chunk);
+        slots_[static_cast<std::size_t>(effect.slot)] = chunk;
     }
     // Decoded chunks and the open device outlive the decoder libraries' initialisation.
     Mix_Quit();
@@ -195,8 +212,8 @@ void Mixer::play_music(std::string_view path)
     Mix_VolumeMusic(64);
     if (Mix_PlayMusic(track, -1) == -1) drop_sdl_error();
     // The mixer already plays the new track, so the old one is no longer in use.
-    if (music_ != nullptr) Mix_FreeMusic(music_);
-    music_ = track;
+    if (kept().music != nullptr) Mix_FreeMusic(kept().music);
+    kept().music = track;
 }
 
 void Mixer::fade_out_music(int milliseconds)

@@ -51,7 +51,6 @@ public:
 
 private:
     std::array<Mix_Chunk*, 5> slots_{};
-    _Mix_Music* music_ = nullptr;
 };
 
 // The first step of a `Mixer`'s making: opens the output device and initialises the decoders. Failures are
