@@ -67,41 +67,53 @@ constexpr std::uint32_t highest_wav_channels = 8;
 // What is wrong with a RIFF WAVE header that SDL2_mixer would not catch: no channels or more
 // than SDL can count (its music reader divides by the count), a sample rate out of range, or a
 // data chunk longer than the file (SDL allocates what the header claims before it reads).
-// Nothing for other data (the decoders judge it); the stream is left where it was.
+// The stream stands just after "RIFF", its size and "WAVE".
 std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
 {
-    const Sint64 start = SDL_RWtell(stream);
     const Sint64 total = SDL_RWsize(stream);
-    std::optional<std::string> problem;
-    unsigned char riff[12];
-    if (SDL_RWread(stream, riff, 1, sizeof riff) == sizeof riff && std::memcmp(riff, "RIFF", 4) == 0 &&
-        std::memcmp(riff + 8, "WAVE", 4) == 0) {
-        unsigned char chunk[8];
-        while (!problem && SDL_RWread(stream, chunk, 1, sizeof chunk) == sizeof chunk) {
-            const std::uint32_t size = little_endian(chunk + 4, 4);
-            const Sint64 left = total - SDL_RWtell(stream);
-            if (std::memcmp(chunk, "data", 4) == 0 && total >= 0 && Sint64{size} > left) {
-                problem = "damaged WAV header: its data claims " + std::to_string(size) + " bytes, the file holds " +
-                          std::to_string(left);
-                break;
-            }
-            if (std::memcmp(chunk, "fmt ", 4) == 0) {
-                unsigned char format[8];
-                if (size < sizeof format || SDL_RWread(stream, format, 1, sizeof format) != sizeof format) break;
-                const std::uint32_t rate = little_endian(format + 4, 4);
-                const std::uint32_t channels = little_endian(format + 2, 2);
-                if (channels == 0 || channels > highest_wav_channels) {
-                    problem = "damaged WAV header: it describes " + std::to_string(channels) + " channels";
-                } else if (rate < lowest_wav_rate || rate > highest_wav_rate) {
-                    problem = "damaged WAV header: a sample rate of " + std::to_string(rate) + " Hz is outside " +
-                              std::to_string(lowest_wav_rate) + " to " + std::to_string(highest_wav_rate) + " Hz";
-                }
-                // Back to the end of the chunk header, so the skip below is the same for every chunk.
-                SDL_RWseek(stream, -Sint64{sizeof format}, RW_SEEK_CUR);
-            }
-            // Chunks are padded to an even size.
-            if (SDL_RWseek(stream, Sint64{size} + (size & 1), RW_SEEK_CUR) < 0) break;
+    unsigned char chunk[8];
+    while (SDL_RWread(stream, chunk, 1, sizeof chunk) == sizeof chunk) {
+        const std::uint32_t size = little_endian(chunk + 4, 4);
+        const Sint64 left = total - SDL_RWtell(stream);
+        if (std::memcmp(chunk, "data", 4) == 0 && total >= 0 && Sint64{size} > left)
+            return "damaged WAV header: its data claims " + std::to_string(size) + " bytes, the file holds " +
+                   std::to_string(left);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char format[8];
+            if (size < sizeof format || SDL_RWread(stream, format, 1, sizeof format) != sizeof format) break;
+            const std::uint32_t rate = little_endian(format + 4, 4);
+            const std::uint32_t channels = little_endian(format + 2, 2);
+            if (channels == 0 || channels > highest_wav_channels)
+                return "damaged WAV header: it describes " + std::to_string(channels) + " channels";
+            if (rate < lowest_wav_rate || rate > highest_wav_rate)
+                return "damaged WAV header: a sample rate of " + std::to_string(rate) + " Hz is outside " +
+                       std::to_string(lowest_wav_rate) + " to " + std::to_string(highest_wav_rate) + " Hz";
+            // Back to the end of the chunk header, so the skip below is the same for every chunk.
+            SDL_RWseek(stream, -Sint64{sizeof format}, RW_SEEK_CUR);
         }
+        // Chunks are padded to an even size.
+        if (SDL_RWseek(stream, Sint64{size} + (size & 1), RW_SEEK_CUR) < 0) break;
+    }
+    return std::nullopt;
+}
+
+// Why SDL2_mixer should not be given these bytes. Our sounds are WAV and Ogg files; SDL2_mixer
+// would also try FLAC, MP3, MOD, MIDI and more, decoders that hostile bytes can make leak or
+// worse, so anything else is refused before it reaches them. Ogg pages are left to the Ogg
+// decoder; a WAV header is checked for what SDL would take on trust. The stream is left where
+// it was.
+std::optional<std::string> refused_sound(SDL_RWops* stream)
+{
+    const Sint64 start = SDL_RWtell(stream);
+    unsigned char magic[12] = {};
+    const std::size_t got = SDL_RWread(stream, magic, 1, sizeof magic);
+    std::optional<std::string> problem;
+    if (got >= 4 && std::memcmp(magic, "OggS", 4) == 0) {
+        // The Ogg decoder judges the pages.
+    } else if (got == sizeof magic && std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WAVE", 4) == 0) {
+        problem = damaged_wav_header(stream);
+    } else {
+        problem = "neither a WAV nor an Ogg file";
     }
     SDL_RWseek(stream, start, RW_SEEK_SET);
     return problem;
@@ -162,7 +174,7 @@ void open_device()
 
 std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream)
 {
-    if (const auto problem = damaged_wav_header(stream)) return std::unexpected("\"" + *problem + "\"");
+    if (const auto problem = refused_sound(stream)) return std::unexpected("\"" + *problem + "\"");
     Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
     if (chunk == nullptr) return std::unexpected(quoted_sdl_error());
     return chunk;
@@ -170,7 +182,7 @@ std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream)
 
 std::expected<Mix_Music*, std::string> open_music(SDL_RWops* stream)
 {
-    if (const auto problem = damaged_wav_header(stream)) {
+    if (const auto problem = refused_sound(stream)) {
         SDL_RWclose(stream);
         return std::unexpected("\"" + *problem + "\"");
     }

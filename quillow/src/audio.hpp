@@ -57,12 +57,13 @@ private:
 // fatal.
 void open_device();
 
-// Decodes a whole sound effect (WAV or Ogg) from `stream`, which stays open. Returns SDL's error
-// text in double quotes when the bytes are not a sound it can play.
+// Decodes a whole sound effect (WAV or Ogg) from `stream`, which stays open. Returns the reason in
+// double quotes (SDL's error, or ours for bytes of another kind or a damaged WAV header) when the
+// bytes are not a sound it can play.
 std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream);
 
 // Opens a music track from `stream`, which the track takes over (it is closed on failure too).
-// Returns SDL's error text in double quotes when the bytes are not music it can play.
+// Returns the reason in double quotes, as decode_effect does, when the bytes are not music it can play.
 std::expected<_Mix_Music*, std::string> open_music(SDL_RWops* stream);
 
 }  // namespace quillow::audio

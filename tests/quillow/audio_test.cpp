@@ -148,6 +148,36 @@ TEST_F(MixerAudio, EveryMusicTrackOpens)
     }
 }
 
+// Our sounds are WAV and Ogg; bytes of any other kind are refused before SDL2_mixer picks one of
+// its other decoders for them (its FLAC decoder leaks on a damaged stream).
+TEST_F(MixerAudio, BytesOfOtherKindsNeverReachADecoder)
+{
+    using namespace std::string_literals;
+    std::ifstream in(source_dir / "fuzz/crashes/sound/leak-61cd6b3add1d8e62be5880c5af5a3e74c46881d9", std::ios::binary);
+    const std::string damaged_flac{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(damaged_flac.substr(0, 4), "fLaC");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } others[] = {
+        {"damaged FLAC", damaged_flac},
+        {"MP3 tag", "ID3\x04\0\0\0\0\0\0"s + std::string(64, '\xff')},
+        {"MIDI", "MThd\0\0\0\x06\0\0\0\x01\0\x60"s},
+        {"text", "not a wave file"},
+        {"too short for a WAV", "RIFF\0\0\0\0WAV"},
+        {"Ogg's magic cut short", "Ogg"},
+    };
+    for (const auto& other : others) {
+        SDL_RWops* stream = SDL_RWFromConstMem(other.bytes.data(), static_cast<int>(other.bytes.size()));
+        const auto effect = quillow::audio::decode_effect(stream);
+        SDL_RWclose(stream);
+        EXPECT_EQ(effect ? "decoded" : effect.error(), "\"neither a WAV nor an Ogg file\"") << other.what;
+        const auto track =
+            quillow::audio::open_music(SDL_RWFromConstMem(other.bytes.data(), static_cast<int>(other.bytes.size())));
+        EXPECT_EQ(track ? "opened" : track.error(), "\"neither a WAV nor an Ogg file\"") << other.what;
+    }
+}
+
 // ---- Failures: each runs in a fresh child process --------------------------------------------------
 
 namespace {
