@@ -7,281 +7,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/support/harness.hpp"
+#include "tests/e2e/support/playing.hpp"
 
 namespace {
 
 using namespace quillow::e2e;
 using Clock = std::chrono::steady_clock;
-
-// A linear-light colour as the sRGB framebuffer stores it.
-constexpr std::uint8_t srgb(double linear)
-{
-    const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
-    return static_cast<std::uint8_t>(encoded * 255.0 + 0.5);
-}
-Rgb srgb(double r, double g, double b) { return Rgb{srgb(r), srgb(g), srgb(b)}; }
-
-enum class Scene { white, intro, focus, growing, petal_flight, interlude, liftoff, space, unknown };
-
-struct Backdrop {
-    Scene scene;
-    const char* name;
-    Rgb color;
-    std::size_t points_needed;  // of the sample points; heads and petals hide some of them
-    int tolerance;
-};
-
-// Each scene's own background colour, as it clears the screen behind everything it draws.
-const std::array<Backdrop, 7> backdrops{{
-    {Scene::intro, "intro", srgb(0.895, 0.92, 0.96), 3, 3},
-    {Scene::focus, "focus", srgb(0.9, 0.7, 0.8), 6, 3},
-    {Scene::growing, "growing", srgb(0.93, 0.75, 0.38), 6, 3},
-    {Scene::petal_flight, "petal-flight", srgb(1.0, 0.0, 0.1), 6, 3},
-    {Scene::interlude, "interlude", srgb(0.9, 0.9, 0.9), 8, 3},
-    {Scene::liftoff, "liftoff", srgb(1.0, 0.5, 0.29), 4, 3},
-    // The cloud of dark heads is nearly the colour of space itself and counts as its backdrop.
-    {Scene::space, "space", srgb(0.00375, 0.00375, 0.03), 6, 12},
-}};
-
-// Along the edges of the 1280 x 720 window, where the scenes' backgrounds show longest.
-constexpr std::array<std::array<int, 2>, 12> sample_points{{{20, 20},
-                                                            {320, 20},
-                                                            {640, 20},
-                                                            {960, 20},
-                                                            {1260, 20},
-                                                            {20, 360},
-                                                            {1260, 360},
-                                                            {20, 700},
-                                                            {320, 700},
-                                                            {640, 700},
-                                                            {960, 700},
-                                                            {1260, 700}}};
-
-Scene classify(const Image& image)
-{
-    const auto count = [&](auto&& test) {
-        return static_cast<std::size_t>(
-            std::ranges::count_if(sample_points, [&](const auto& p) { return test(image.at(p[0], p[1])); }));
-    };
-    if (count([](Rgb c) { return c.r >= 252 && c.g >= 252 && c.b >= 252; }) == sample_points.size()) {
-        return Scene::white;
-    }
-    Scene best = Scene::unknown;
-    std::size_t best_count = 0;
-    for (const auto& backdrop : backdrops) {
-        const std::size_t n = count([&](Rgb c) { return near(c, backdrop.color, backdrop.tolerance); });
-        if (n >= backdrop.points_needed && n > best_count) {
-            best = backdrop.scene;
-            best_count = n;
-        }
-    }
-    return best;
-}
-
-const char* scene_name(Scene scene)
-{
-    for (const auto& backdrop : backdrops) {
-        if (backdrop.scene == scene) return backdrop.name;
-    }
-    return scene == Scene::white ? "white" : "unknown";
-}
-
-// The light warm text of the end card, in the middle of where it is drawn.
-std::size_t end_card_pixels(const Image& image)
-{
-    std::size_t n = 0;
-    for (int y = 500; y < 600; ++y) {
-        for (int x = 440; x < 840; ++x) {
-            const Rgb c = image.at(x, y);
-            n += (c.r > 110 && c.r - c.b > 35) ? 1 : 0;
-        }
-    }
-    return n;
-}
-
-// A 640 x 360 PNG of `image`, through ImageMagick.
-void save_png(const Image& image, const std::filesystem::path& path)
-{
-    std::filesystem::create_directories(path.parent_path());
-    const auto raw = std::filesystem::path(path).replace_extension(".ppm");
-    {
-        std::ofstream out(raw, std::ios::binary);
-        out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
-        out.write(reinterpret_cast<const char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
-    }
-    const auto converted = run_command({"convert", raw.string(), "-resize", "640x360", path.string()}, "", 30s);
-    EXPECT_EQ(converted.status, 0) << "convert failed: " << converted.err;
-    std::filesystem::remove(raw);
-}
-
-// Holds a key down until `release` is called or the object goes.
-class HeldKey {
-public:
-    HeldKey(const VirtualDisplay& display, int keycode) : display_(&display), key_(std::to_string(keycode))
-    {
-        held_ = run_command({"xdotool", "keydown", key_}, display_->name()).status == 0;
-    }
-    ~HeldKey() { release(); }
-    HeldKey(const HeldKey&) = delete;
-    HeldKey& operator=(const HeldKey&) = delete;
-    void release()
-    {
-        if (held_) run_command({"xdotool", "keyup", key_}, display_->name());
-        held_ = false;
-    }
-    [[nodiscard]] bool held() const { return held_; }
-
-private:
-    const VirtualDisplay* display_;
-    std::string key_;
-    bool held_ = false;
-};
-
-// Watches the window: every look is classified and stamped with the time and the number of
-// sound frames written so far, so scenes can be matched with the stretch of sound they played.
-class Watcher {
-public:
-    struct Look {
-        Clock::time_point time;
-        Scene scene;
-        std::size_t sound_frame;
-    };
-
-    Watcher(const VirtualDisplay& display, std::string window, std::filesystem::path sound,
-            std::filesystem::path shots)
-        : display_(&display), window_(std::move(window)), sound_(std::move(sound)), shots_(std::move(shots))
-    {
-    }
-
-    // One screenshot, classified; the first good look at each scene is saved.
-    std::optional<Image> look()
-    {
-        auto shot = screenshot(*display_, window_);
-        if (!shot || shot->width != 1280 || shot->height != 720) return std::nullopt;
-        std::error_code error;
-        const auto bytes = std::filesystem::file_size(sound_, error);
-        const Scene scene = classify(*shot);
-        looks.push_back({Clock::now(), scene, error ? 0 : static_cast<std::size_t>(bytes / 4)});
-        if (scene == Scene::white || scene == Scene::unknown) return std::move(*shot);
-        const auto prefix = [&] { return std::to_string(saved_) + "-" + scene_name(scene); };
-        if (runs_of(scene) > saved_runs_[index(scene)]) {
-            ++saved_runs_[index(scene)];
-            ++saved_;
-            save_png(*shot, shots_ / (prefix() + ".png"));
-            late_saved_ = Clock::now();
-        } else if (Clock::now() - late_saved_ >= 5s) {
-            // A later look at the same showing, once the scene has filled up.
-            save_png(*shot, shots_ / (prefix() + "-late.png"));
-            late_saved_ = Clock::now();
-        }
-        return std::move(*shot);
-    }
-
-    // Looks until `scene` is on screen or `timeout` passes; the time it was first seen.
-    std::optional<Clock::time_point> wait_for(Scene scene, Duration timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        while (Clock::now() < deadline) {
-            if (look() && looks.back().scene == scene) return looks.back().time;
-            std::this_thread::sleep_for(150ms);
-        }
-        return std::nullopt;
-    }
-
-    // Keeps looking until `until`.
-    void watch_until(Clock::time_point until)
-    {
-        while (Clock::now() < until) {
-            look();
-            std::this_thread::sleep_for(150ms);
-        }
-    }
-
-    // The scenes in the order they appeared, a scene counted again only after another one
-    // (not white) came between.
-    [[nodiscard]] std::vector<Scene> sequence() const
-    {
-        std::vector<Scene> order;
-        Scene last = Scene::unknown;
-        bool white_since = false;
-        for (const auto& look : steady_looks()) {
-            if (look.scene == Scene::white) white_since = true;
-            if (look.scene == Scene::white || look.scene == Scene::unknown) continue;
-            if (look.scene != last || white_since) order.push_back(look.scene);
-            last = look.scene;
-            white_since = false;
-        }
-        return order;
-    }
-
-    // Sound frames from the first to the last look at the `run`th showing of `scene`.
-    [[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> sound_span(Scene scene, std::size_t run) const
-    {
-        std::size_t seen = 0;
-        Scene last = Scene::unknown;
-        bool white_since = false;
-        std::optional<std::pair<std::size_t, std::size_t>> span;
-        for (const auto& look : steady_looks()) {
-            if (look.scene == Scene::white) white_since = true;
-            if (look.scene == Scene::white || look.scene == Scene::unknown) continue;
-            const bool new_run = look.scene != last || white_since;
-            last = look.scene;
-            white_since = false;
-            if (look.scene != scene) {
-                if (span && seen == run + 1) return span;
-                continue;
-            }
-            if (new_run) ++seen;
-            if (seen != run + 1) continue;
-            if (!span) span.emplace(look.sound_frame, look.sound_frame);
-            span->second = look.sound_frame;
-        }
-        return span;
-    }
-
-    std::vector<Look> looks;
-
-private:
-    // The looks with every scene seen only once in a row taken as unknown: a frame in the middle
-    // of a fade can blend into another scene's colour (the lift-off's deep blue under a white
-    // veil passes the intro's pale blue), but never on two looks in a row.
-    [[nodiscard]] std::vector<Look> steady_looks() const
-    {
-        std::vector<Look> steady = looks;
-        for (std::size_t i = 0; i < looks.size(); ++i) {
-            const Scene scene = looks[i].scene;
-            if (scene == Scene::white || scene == Scene::unknown) continue;
-            const bool after_same = i > 0 && looks[i - 1].scene == scene;
-            const bool before_same = i + 1 < looks.size() && looks[i + 1].scene == scene;
-            if (!after_same && !before_same) steady[i].scene = Scene::unknown;
-        }
-        return steady;
-    }
-
-    [[nodiscard]] std::size_t runs_of(Scene scene) const
-    {
-        const auto order = sequence();
-        return static_cast<std::size_t>(std::ranges::count(order, scene));
-    }
-    static std::size_t index(Scene scene) { return static_cast<std::size_t>(scene); }
-
-    const VirtualDisplay* display_;
-    std::string window_;
-    std::filesystem::path sound_;
-    std::filesystem::path shots_;
-    std::array<std::size_t, 9> saved_runs_{};
-    int saved_ = 0;
-    Clock::time_point late_saved_{};
-};
 
 TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
 {
@@ -297,80 +35,15 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
     const auto window = find_window(*display, game_title, 60s);
     ASSERT_TRUE(window) << "no window; stdout:\n" << game->stdout_text() << "\nstderr:\n" << game->stderr_text();
     const auto shown = Clock::now();
-    Watcher watcher(*display, *window, sound, shots);
-    const auto context = [&] {
-        std::string seen;
-        for (const Scene scene : watcher.sequence()) seen += std::string(scene_name(scene)) + " ";
-        return "scenes seen: " + seen + "\nstderr:\n" + game->stderr_text();
-    };
-
-    // Intro: the title listens from its 600th step on. A loaded machine may run the game behind
-    // the wall clock, so the game's own count of steps says when to press.
-    const bool listening = eventually(120s, [&] {
-        watcher.look();
-        return reported_steps(game->stdout_text()) >= 610;
-    }, 150ms);
-    ASSERT_TRUE(listening) << "the game reported " << reported_steps(game->stdout_text()) << " steps in 120 s";
-    ASSERT_TRUE(tap_key(*display, keys::space, 250ms));
-
-    // Focus: ten presses design the head, then fifteen seconds of waiting end the scene. (A press
-    // after the design is finished would start it over, so there are exactly ten.)
-    ASSERT_TRUE(watcher.wait_for(Scene::focus, 60s)) << context();
-    for (int press = 0; press < 10; ++press) {
-        ASSERT_TRUE(tap_key(*display, keys::space, 200ms));
-        std::this_thread::sleep_for(400ms);
-    }
-    const auto growing = watcher.wait_for(Scene::growing, 75s);
-
-    // Growing: a press at least four seconds after the last one plants the next ring. Pressing
-    // on until the scene ends covers presses that a slow frame made come early.
-    ASSERT_TRUE(growing) << context();
-    auto next_press = *growing + 4500ms;
-    std::optional<Clock::time_point> petals;
-    for (const auto deadline = *growing + 240s; Clock::now() < deadline;) {
-        if (Clock::now() >= next_press) {
-            // Held a little longer than a quick tap: frames get slow once the field is full.
-            ASSERT_TRUE(tap_key(*display, keys::space, 250ms));
-            next_press = Clock::now() + 4500ms;
-        }
-        if (watcher.look() && watcher.looks.back().scene == Scene::petal_flight) {
-            petals = watcher.looks.back().time;
-            break;
-        }
-        std::this_thread::sleep_for(150ms);
-    }
-    ASSERT_TRUE(petals) << context();
-
-    // Petal flight: wind for a while, then calm until the scene ends by itself.
-    {
-        HeldKey wind(*display, keys::space);
-        ASSERT_TRUE(wind.held());
-        watcher.watch_until(Clock::now() + 6s);
-    }
-
-    // The two interludes, with a fade between them, then the lift-off.
-    ASSERT_TRUE(watcher.wait_for(Scene::interlude, 90s)) << context();
-    ASSERT_TRUE(watcher.wait_for(Scene::white, 30s)) << context();
-    ASSERT_TRUE(watcher.wait_for(Scene::interlude, 30s)) << context();
-    ASSERT_TRUE(watcher.wait_for(Scene::liftoff, 45s)) << context();
-
-    // Lift-off: hold through the whole charge; the blossom launches and the sky goes dark.
-    {
-        HeldKey charge(*display, keys::space);
-        ASSERT_TRUE(charge.held());
-        const auto deadline = Clock::now() + 90s;
-        while (Clock::now() < deadline) {
-            if (watcher.look() && watcher.looks.back().scene != Scene::liftoff &&
-                watcher.looks.back().scene != Scene::unknown) {
-                break;
-            }
-            std::this_thread::sleep_for(150ms);
-        }
-    }
+    Watcher watcher(*display, *game, *window, sound, shots);
+    play_to_liftoff(*display, *game, watcher);
+    if (HasFatalFailure()) return;
+    launch_blossom(*display, watcher);
+    if (HasFatalFailure()) return;
 
     // Space: the end card fades in about two minutes in, and the game stays.
     const auto space = watcher.wait_for(Scene::space, 60s);
-    ASSERT_TRUE(space) << context();
+    ASSERT_TRUE(space) << watcher.context();
     watcher.watch_until(*space + 95s);
     std::size_t before_card = 0;
     while (Clock::now() < *space + 110s) {
@@ -417,7 +90,7 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
     // The eight scenes, in order; the two interludes share their grey.
     const std::vector<Scene> expected{Scene::intro,     Scene::focus,     Scene::growing, Scene::petal_flight,
                                       Scene::interlude, Scene::interlude, Scene::liftoff, Scene::space};
-    EXPECT_EQ(watcher.sequence(), expected) << context();
+    EXPECT_EQ(watcher.sequence(), expected) << watcher.context();
 
     // Music in every scene: some stretch of each scene's sound is clearly not silent.
     const auto samples = read_disk_audio(sound);
