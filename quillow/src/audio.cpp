@@ -97,23 +97,31 @@ std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
     return std::nullopt;
 }
 
-// Why SDL2_mixer should not be given these bytes. Our sounds are WAV and Ogg files; SDL2_mixer
-// would also try FLAC, MP3, MOD, MIDI and more, decoders that hostile bytes can make leak or
-// worse, so anything else is refused before it reaches them. Ogg pages are left to the Ogg
-// decoder; a WAV header is checked for what SDL would take on trust. The stream is left where
-// it was.
+// Why SDL2_mixer should not be given these bytes. Our sounds are WAV and Ogg Vorbis files;
+// SDL2_mixer would also try FLAC (bare or in Ogg), Opus, MP3, MOD, MIDI and more, decoders that
+// hostile bytes can make leak or worse, so anything else is refused before it reaches them. The
+// Vorbis decoder judges the rest of an Ogg stream; a WAV header is checked for what SDL would
+// take on trust. The stream is left where it was.
 std::optional<std::string> refused_sound(SDL_RWops* stream)
 {
     const Sint64 start = SDL_RWtell(stream);
-    unsigned char magic[12] = {};
+    // An Ogg stream opens with a page whose only packet is the codec's identification header,
+    // right after the 27-byte page header and a one-entry segment table.
+    constexpr std::size_t ogg_first_packet = 28;
+    constexpr std::string_view vorbis_identification = "\x01vorbis";
+    unsigned char magic[ogg_first_packet + vorbis_identification.size()] = {};
     const std::size_t got = SDL_RWread(stream, magic, 1, sizeof magic);
+    const auto holds = [&](std::size_t at, std::string_view text) {
+        return got >= at + text.size() && std::memcmp(magic + at, text.data(), text.size()) == 0;
+    };
     std::optional<std::string> problem;
-    if (got >= 4 && std::memcmp(magic, "OggS", 4) == 0) {
-        // The Ogg decoder judges the pages.
-    } else if (got == sizeof magic && std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WAVE", 4) == 0) {
+    if (holds(0, "OggS") && holds(ogg_first_packet, vorbis_identification)) {
+        // Left to the Vorbis decoder.
+    } else if (holds(0, "RIFF") && holds(8, "WAVE")) {
+        SDL_RWseek(stream, start + 12, RW_SEEK_SET);
         problem = damaged_wav_header(stream);
     } else {
-        problem = "neither a WAV nor an Ogg file";
+        problem = "neither a WAV nor an Ogg Vorbis file";
     }
     SDL_RWseek(stream, start, RW_SEEK_SET);
     return problem;

@@ -148,14 +148,19 @@ TEST_F(MixerAudio, EveryMusicTrackOpens)
     }
 }
 
-// Our sounds are WAV and Ogg; bytes of any other kind are refused before SDL2_mixer picks one of
-// its other decoders for them (its FLAC decoder leaks on a damaged stream).
+// Our sounds are WAV and Ogg Vorbis; bytes of any other kind are refused before SDL2_mixer picks
+// one of its other decoders for them (its FLAC decoder leaks on a damaged stream).
 TEST_F(MixerAudio, BytesOfOtherKindsNeverReachADecoder)
 {
-    using namespace std::string_literals;
+    using namespace std::literals;
     std::ifstream in(source_dir / "fuzz/crashes/sound/leak-61cd6b3add1d8e62be5880c5af5a3e74c46881d9", std::ios::binary);
     const std::string damaged_flac{std::istreambuf_iterator<char>(in), {}};
     ASSERT_EQ(damaged_flac.substr(0, 4), "fLaC");
+    // The first page of an Ogg stream (a 27-byte header, one segment) around `packet`.
+    const auto ogg_page_with = [](std::string_view packet) {
+        std::string page = "OggS"s + std::string(22, '\0') + '\x01' + static_cast<char>(packet.size());
+        return page + std::string(packet);
+    };
     const struct {
         const char* what;
         std::string bytes;
@@ -164,17 +169,20 @@ TEST_F(MixerAudio, BytesOfOtherKindsNeverReachADecoder)
         {"MP3 tag", "ID3\x04\0\0\0\0\0\0"s + std::string(64, '\xff')},
         {"MIDI", "MThd\0\0\0\x06\0\0\0\x01\0\x60"s},
         {"text", "not a wave file"},
-        {"too short for a WAV", "RIFF\0\0\0\0WAV"},
+        {"too short for a WAV", "RIFF\0\0\0\0WAV"s},
         {"Ogg's magic cut short", "Ogg"},
+        {"Ogg page cut short", ogg_page_with("\x01vorb")},
+        {"FLAC in Ogg", ogg_page_with("\x7f" "FLAC\x01\0\0\x01" "fLaC"sv)},
+        {"Opus", ogg_page_with("OpusHead\x01\x02")},
     };
     for (const auto& other : others) {
         SDL_RWops* stream = SDL_RWFromConstMem(other.bytes.data(), static_cast<int>(other.bytes.size()));
         const auto effect = quillow::audio::decode_effect(stream);
         SDL_RWclose(stream);
-        EXPECT_EQ(effect ? "decoded" : effect.error(), "\"neither a WAV nor an Ogg file\"") << other.what;
+        EXPECT_EQ(effect ? "decoded" : effect.error(), "\"neither a WAV nor an Ogg Vorbis file\"") << other.what;
         const auto track =
             quillow::audio::open_music(SDL_RWFromConstMem(other.bytes.data(), static_cast<int>(other.bytes.size())));
-        EXPECT_EQ(track ? "opened" : track.error(), "\"neither a WAV nor an Ogg file\"") << other.what;
+        EXPECT_EQ(track ? "opened" : track.error(), "\"neither a WAV nor an Ogg Vorbis file\"") << other.what;
     }
 }
 
