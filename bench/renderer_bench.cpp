@@ -4,6 +4,7 @@
 // Run from the repository root: build/<dir>/bench/renderer_bench
 
 #include <benchmark/benchmark.h>
+#include <SDL.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -75,6 +76,14 @@ GlContext& gl_context()
     return context;
 }
 
+// Waits until the GPU has done the frame's work. The engine itself never waits so, so the entry
+// point is looked up here rather than in its table.
+void finish()
+{
+    static const auto gl_finish = reinterpret_cast<PFNGLFINISHPROC>(SDL_GL_GetProcAddress("glFinish"));
+    gl_finish();
+}
+
 void BM_DrawSpritesGl(benchmark::State& state)
 {
     Renderer& r = *gl_context().renderer;
@@ -84,7 +93,7 @@ void BM_DrawSpritesGl(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) batch.draw_sprite(sprite(batch.base_transform, i));
         batch.flush_buffers();
-        gl::api.Finish();
+        finish();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -115,7 +124,7 @@ void BM_Frame(benchmark::State& state)
     for (auto _ : state) {
         auto pixels = r.draw(scene, capture);
         benchmark::DoNotOptimize(pixels);
-        gl::api.Finish();
+        finish();
     }
 }
 BENCHMARK(BM_Frame)->ArgName("capture")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -130,7 +139,7 @@ void BM_ReadBack(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         r.draw(scene);
-        gl::api.Finish();
+        finish();
         state.ResumeTiming();
         auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{area.width} * area.height * 4);
         gl::api.ReadPixels(area.x, area.y, area.width, area.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());

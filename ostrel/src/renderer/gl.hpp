@@ -43,11 +43,9 @@ namespace ostrel::renderer::gl {
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                        \
     X(PFNGLBINDBUFFERPROC, BindBuffer)                                              \
     X(PFNGLBUFFERDATAPROC, BufferData)                                              \
-    X(PFNGLMAPBUFFERPROC, MapBuffer)                                                \
     X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                      \
     X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                            \
     X(PFNGLFLUSHMAPPEDBUFFERRANGEPROC, FlushMappedBufferRange)                      \
-    X(PFNGLCOPYBUFFERSUBDATAPROC, CopyBufferSubData)                                \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                            \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                    \
     X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                        \
@@ -64,15 +62,12 @@ namespace ostrel::renderer::gl {
     X(PFNGLCLEARCOLORPROC, ClearColor)                                              \
     X(PFNGLCLEARPROC, Clear)                                                        \
     X(PFNGLCOLORMASKPROC, ColorMask)                                                \
-    X(PFNGLDEPTHMASKPROC, DepthMask)                                                \
     X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)                        \
     X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                                \
     X(PFNGLFRONTFACEPROC, FrontFace)                                                \
     X(PFNGLPOLYGONMODEPROC, PolygonMode)                                            \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                    \
-    X(PFNGLREADBUFFERPROC, ReadBuffer)                                              \
-    X(PFNGLREADPIXELSPROC, ReadPixels)                                              \
-    X(PFNGLFINISHPROC, Finish)
+    X(PFNGLREADPIXELSPROC, ReadPixels)
 
 // Entry points used only where the version or an extension provides them; may stay null.
 #define OSTREL_GL_OPTIONAL(X)                                                       \
