@@ -26,6 +26,8 @@ Gamepads& Gamepads::operator=(Gamepads&& other) noexcept
     subsystem_ = std::move(other.subsystem_);
     seen_ = std::move(other.seen_);
     states_ = std::move(other.states_);
+    noted_ = std::exchange(other.noted_, PadState{});
+    any_noted_ = std::exchange(other.any_noted_, false);
     return *this;
 }
 

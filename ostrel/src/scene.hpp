@@ -45,7 +45,8 @@ public:
     void add_thinker(std::unique_ptr<SceneThinker> thinker);
     // Allowed at any time; the entity joins at the start of the next think step.
     void add_entity(entity::Entity entity);
-    // Allowed from think calls only.
+    // Allowed from think and draw calls and before the scene runs: what is sent outside think is
+    // delivered at the start of the next step. From handle_message it is a fatal re-entrancy error.
     void broadcast_message(const Message& message);
 
     void think(gameloop::LoopContext& context);

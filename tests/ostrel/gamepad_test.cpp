@@ -105,6 +105,22 @@ TEST_F(GamepadTest, GamepadTapBetweenTwoStepsStillCounts)
     }
 }
 
+// The controllers change hands (as when the loop takes them over at its start) after a tap was
+// noted and before the step that reads it.
+TEST_F(GamepadTest, GamepadTapNotedBeforeTheControllersMoveStillCounts)
+{
+    VirtualPad pad;
+    step();
+    pad.set_button(SDL_CONTROLLER_BUTTON_X, true);
+    pad.set_button(SDL_CONTROLLER_BUTTON_X, false);
+    for (SDL_Event event; SDL_PollEvent(&event) != 0;) pads.went_down(event);
+    gamepad::Gamepads elsewhere;
+    elsewhere = std::move(pads);
+    pads = std::move(elsewhere);
+    step();
+    EXPECT_TRUE(input.pressed("interact"));
+}
+
 TEST_F(GamepadTest, GamepadTriggerPastHalfTravelIsHeld)
 {
     VirtualPad pad;

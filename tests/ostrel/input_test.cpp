@@ -28,15 +28,30 @@ std::vector<std::uint8_t> keyboard(const Keys& down, std::size_t length = SDL_NU
     return state;
 }
 
+// Controller states for a frame: buttons held and axes at a value, by SDL's names.
+using ostrel::gamepad::PadState;
+
+PadState pad(std::initializer_list<SDL_GameControllerButton> buttons,
+             std::initializer_list<std::pair<SDL_GameControllerAxis, int>> axes = {})
+{
+    PadState state;
+    for (auto button : buttons) state.buttons[button] = true;
+    for (auto [axis, value] : axes) state.axes[axis] = static_cast<std::int16_t>(value);
+    return state;
+}
+
+// One update: the keys down and the controllers' states, and what "interact" must then say.
 struct Frame {
-    Keys down;
+    Keys keys;
+    std::vector<PadState> pads;
     bool held;
     bool pressed;
 };
 
 struct Sequence {
     const char* name;
-    std::vector<std::string> binds;
+    std::vector<std::string> keys;       // key binds
+    std::vector<std::string> pad_binds;  // controller binds
     std::vector<Frame> frames;
     std::size_t keyboard_length = SDL_NUM_SCANCODES;
 };
@@ -49,81 +64,25 @@ void PrintTo(const Sequence& sequence, std::ostream* out)
 constexpr SDL_Scancode space = SDL_SCANCODE_SPACE;
 constexpr SDL_Scancode z = SDL_SCANCODE_Z;
 constexpr SDL_Scancode lshift = SDL_SCANCODE_LSHIFT;
-
-const Sequence sequences[] = {
-    {"PressHoldReleasePressAgain", {"space"},
-     {{{}, false, false}, {{space}, true, true}, {{space}, true, false}, {{space}, true, false},
-      {{}, false, false}, {{space}, true, true}}},
-    {"ReleasingOneOfTwoHeldKeysKeepsItHeld", {"space", "z"},
-     {{{space}, true, true}, {{space, z}, true, false}, {{z}, true, false}, {{}, false, false}, {{z}, true, true}}},
-    {"SecondKeyWhileFirstIsDownIsNoNewPress", {"z", "left shift"},
-     {{{lshift}, true, true}, {{lshift, z}, true, false}, {{lshift, z}, true, false}}},
-    {"UnboundKeyDoesNothing", {"space"}, {{{z}, false, false}, {{z, lshift}, false, false}}},
-    {"NamesAreCaseInsensitiveToSdl", {"Space", "LEFT SHIFT"}, {{{space}, true, true}, {{lshift}, true, false}}},
-    // A name cut at its NUL would read "space"; it must match nothing.
-    {"UnknownAndMalformedNamesNeverMatch", {"no such key", "", "space\0z"s},
-     {{{space}, false, false}, {{space, z}, false, false}}},
-    {"NoBindsIsNeverHeld", {}, {{{space}, false, false}}},
-    // Scancodes at or past the end of the array are treated as up, not read.
-    {"KeyPastTheEndOfTheArrayIsUp", {"space", "z"}, {{{space}, false, false}, {{z}, true, true}}, 40},
-};
-
-class InputSequenceTest : public testing::TestWithParam<Sequence> {};
-
-TEST_P(InputSequenceTest, HeldAndPressedFollowTheKeys)
-{
-    const Sequence& sequence = GetParam();
-    Input input;
-    input.add_action("interact");
-    for (const auto& bind : sequence.binds) input.add_bind("interact", bind);
-    for (std::size_t i = 0; i < sequence.frames.size(); ++i) {
-        const Frame& frame = sequence.frames[i];
-        const auto state = keyboard(frame.down, sequence.keyboard_length);
-        input.update(state);
-        EXPECT_EQ(input.held("interact"), frame.held) << "update " << i;
-        EXPECT_EQ(input.pressed("interact"), frame.pressed) << "update " << i;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sequences, InputSequenceTest, testing::ValuesIn(sequences),
-                         [](const testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
-
-// Controller binds over given controller states: buttons and axes by SDL's names, combined with
-// the keys and across controllers.
-using ostrel::gamepad::PadState;
-
-PadState pad(std::initializer_list<SDL_GameControllerButton> buttons,
-             std::initializer_list<std::pair<SDL_GameControllerAxis, int>> axes = {})
-{
-    PadState state;
-    for (auto button : buttons) state.buttons[button] = true;
-    for (auto [axis, value] : axes) state.axes[axis] = static_cast<std::int16_t>(value);
-    return state;
-}
-
-struct PadFrame {
-    Keys keys;
-    std::vector<PadState> pads;
-    bool held;
-    bool pressed;
-};
-
-struct PadSequence {
-    const char* name;
-    std::vector<std::string> keys;
-    std::vector<std::string> pad_binds;
-    std::vector<PadFrame> frames;
-};
-
-void PrintTo(const PadSequence& sequence, std::ostream* out)
-{
-    *out << sequence.name;
-}
-
 constexpr auto button_a = SDL_CONTROLLER_BUTTON_A;
 constexpr auto right_trigger = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
 
-const PadSequence pad_sequences[] = {
+const Sequence sequences[] = {
+    {"PressHoldReleasePressAgain", {"space"}, {},
+     {{{}, {}, false, false}, {{space}, {}, true, true}, {{space}, {}, true, false}, {{space}, {}, true, false},
+      {{}, {}, false, false}, {{space}, {}, true, true}}},
+    {"ReleasingOneOfTwoHeldKeysKeepsItHeld", {"space", "z"}, {},
+     {{{space}, {}, true, true}, {{space, z}, {}, true, false}, {{z}, {}, true, false}, {{}, {}, false, false}, {{z}, {}, true, true}}},
+    {"SecondKeyWhileFirstIsDownIsNoNewPress", {"z", "left shift"}, {},
+     {{{lshift}, {}, true, true}, {{lshift, z}, {}, true, false}, {{lshift, z}, {}, true, false}}},
+    {"UnboundKeyDoesNothing", {"space"}, {}, {{{z}, {}, false, false}, {{z, lshift}, {}, false, false}}},
+    {"NamesAreCaseInsensitiveToSdl", {"Space", "LEFT SHIFT"}, {}, {{{space}, {}, true, true}, {{lshift}, {}, true, false}}},
+    // A name cut at its NUL would read "space"; it must match nothing.
+    {"UnknownAndMalformedNamesNeverMatch", {"no such key", "", "space\0z"s}, {},
+     {{{space}, {}, false, false}, {{space, z}, {}, false, false}}},
+    {"NoBindsIsNeverHeld", {}, {}, {{{space}, {}, false, false}}},
+    // Scancodes at or past the end of the array are treated as up, not read.
+    {"KeyPastTheEndOfTheArrayIsUp", {"space", "z"}, {}, {{{space}, {}, false, false}, {{z}, {}, true, true}}, 40},
     {"GamepadButtonPressHoldRelease", {}, {"a"},
      {{{}, {pad({})}, false, false}, {{}, {pad({button_a})}, true, true}, {{}, {pad({button_a})}, true, false},
       {{}, {pad({})}, false, false}}},
@@ -156,25 +115,25 @@ const PadSequence pad_sequences[] = {
     {"GamepadNamesAreNotKeyNames", {}, {"x"}, {{{SDL_SCANCODE_X}, {}, false, false}}},
 };
 
-class PadSequenceTest : public testing::TestWithParam<PadSequence> {};
+class InputSequenceTest : public testing::TestWithParam<Sequence> {};
 
-TEST_P(PadSequenceTest, HeldAndPressedFollowKeysAndControllers)
+TEST_P(InputSequenceTest, HeldAndPressedFollowKeysAndControllers)
 {
-    const PadSequence& sequence = GetParam();
+    const Sequence& sequence = GetParam();
     Input input;
     input.add_action("interact");
     for (const auto& key : sequence.keys) input.add_bind("interact", key);
     for (const auto& name : sequence.pad_binds) input.add_pad_bind("interact", name);
     for (std::size_t i = 0; i < sequence.frames.size(); ++i) {
-        const PadFrame& frame = sequence.frames[i];
-        input.update(keyboard(frame.keys), frame.pads);
+        const Frame& frame = sequence.frames[i];
+        input.update(keyboard(frame.keys, sequence.keyboard_length), frame.pads);
         EXPECT_EQ(input.held("interact"), frame.held) << "update " << i;
         EXPECT_EQ(input.pressed("interact"), frame.pressed) << "update " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, PadSequenceTest, testing::ValuesIn(pad_sequences),
-                         [](const testing::TestParamInfo<PadSequence>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, InputSequenceTest, testing::ValuesIn(sequences),
+                         [](const testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
 
 TEST(InputTest, BindsAreUniqueByteForByteInTheOrderAdded)
 {

@@ -48,6 +48,9 @@ std::size_t loud_samples(const std::vector<std::int16_t>& s)
 
 void wait_seconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
+// The disk driver writes the mix as 16-bit stereo at 44100 Hz.
+constexpr double mix_bytes_per_second = 44100.0 * 2 * 2;
+
 // One real set-up for the whole suite, with the mix written to a file in real time.
 class MixerAudio : public ::testing::Test {
 protected:
@@ -56,6 +59,8 @@ protected:
         capture = fs::temp_directory_path() / ("quillow_audio_" + std::to_string(getpid()) + ".raw");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        // 5 ms between 23 ms buffers: the mix runs ahead of real time, and the tests follow it.
+        setenv("SDL_DISKAUDIODELAY", "5", 1);
         fs::current_path(source_dir);
         mixer = std::make_unique<quillow::audio::Mixer>();
     }
@@ -71,6 +76,15 @@ protected:
         Mix_HaltMusic();
     }
     static std::size_t captured_bytes() { return fs::file_size(capture); }
+    // Waits until the mix holds `seconds` of sound past its first `from` bytes: the tests run on the
+    // clock of the mix itself, however the machine schedules the audio thread.
+    static void mix_until(std::size_t from, double seconds)
+    {
+        const auto until = from + static_cast<std::size_t>(seconds * mix_bytes_per_second);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (captured_bytes() < until && std::chrono::steady_clock::now() < deadline) wait_seconds(0.01);
+        ASSERT_GE(captured_bytes(), until) << "the mix stopped growing";
+    }
     static inline fs::path capture;
     static inline std::unique_ptr<quillow::audio::Mixer> mixer;
 };
@@ -92,7 +106,7 @@ TEST_F(MixerAudio, AnEffectAndThenATrackAreHeardInTheMix)
 {
     const std::size_t before = captured_bytes();
     mixer->play_sound(Slot::sound_grow);
-    wait_seconds(1.2);  // the chime lasts 0.9 s
+    mix_until(before, 1.2);  // the chime lasts 0.9 s
     const std::size_t after_effect = captured_bytes();
     const auto effect = read_samples(capture, before);
     EXPECT_GT(loud_samples(effect), 4000u) << "the chime is missing from the mix";
@@ -100,7 +114,7 @@ TEST_F(MixerAudio, AnEffectAndThenATrackAreHeardInTheMix)
     mixer->play_music("data/OST.ogg");
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_EQ(Mix_VolumeMusic(-1), 64);
-    wait_seconds(1.5);
+    mix_until(after_effect, 1.5);
     const auto music = read_samples(capture, after_effect);
     EXPECT_GT(loud_samples(music), 20000u) << "the track is missing from the mix";
 }

@@ -1,5 +1,9 @@
 #include "tests/support/moments.hpp"
 
+#include <SDL.h>
+
+#include <cstdio>
+
 #include "quillow/src/controls.hpp"
 #include "quillow/src/random.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
@@ -18,6 +22,13 @@ void AudioLog::play_music(std::string_view path) { requests.push_back("music " +
 
 void AudioLog::fade_out_music(int milliseconds) { requests.push_back("fade " + std::to_string(milliseconds)); }
 
+std::size_t interact_scancode()
+{
+    static const auto scancode =
+        static_cast<std::size_t>(SDL_GetScancodeFromName(std::string(controls::interact_keys[0]).c_str()));
+    return scancode;
+}
+
 Player::Player(const Builder& make) : scene(make(audio))
 {
     controls::bind(context.input);
@@ -25,7 +36,7 @@ Player::Player(const Builder& make) : scene(make(audio))
 
 void Player::tick(bool interact)
 {
-    keyboard[space_scancode] = interact ? 1 : 0;
+    keyboard[interact_scancode()] = interact ? 1 : 0;
     context.input.update(keyboard);
     scene->think(context);
     if (context.switch_scene) {
@@ -140,6 +151,30 @@ std::uint64_t digest(Player& player)
         hash.add(request.data(), request.size() + 1);
     }
     return hash.value;
+}
+
+std::vector<std::string> describe(Player& player)
+{
+    std::vector<std::string> lines;
+    std::size_t number = 0;
+    for (const auto& batch : draw(*player.scene)) {
+        for (std::size_t i = 0; i < batch.records.size(); ++i) {
+            const auto& r = batch.records[i];
+            // Nine digits give every float back exactly.
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "batch %zu (%s) record %zu: transform %.9g %.9g %.9g %.9g %.9g %.9g offset %.9g %.9g "
+                          "sheet %.9g %.9g %.9g %.9g colour %.9g %.9g %.9g alpha %.9g",
+                          number, batch.textured ? "textured" : "flat", i, r.transform_col1[0], r.transform_col1[1],
+                          r.transform_col2[0], r.transform_col2[1], r.transform_col3[0], r.transform_col3[1],
+                          r.transform_offset[0], r.transform_offset[1], r.tex_coords[0], r.tex_coords[1],
+                          r.tex_coords[2], r.tex_coords[3], r.color[0], r.color[1], r.color[2], r.alpha);
+            lines.emplace_back(text);
+        }
+        ++number;
+    }
+    for (const std::string& request : player.audio.requests) lines.push_back("sound request: " + request);
+    return lines;
 }
 
 }  // namespace quillow::moments

@@ -21,6 +21,9 @@ namespace quillow::moments {
 
 inline constexpr std::uint64_t seed = 20240611;
 
+// The key a scripted player presses: the first key "interact" is bound to, as SDL numbers it.
+std::size_t interact_scancode();
+
 // Every sound request in order, as text ("sound 2", "music data/OST.ogg", "fade 1667").
 class AudioLog final : public audio::Audio {
 public:
@@ -34,8 +37,6 @@ public:
 // A scene and the loop context its think steps run with.
 class Player {
 public:
-    static constexpr std::size_t space_scancode = 44;
-
     using Builder = std::function<std::unique_ptr<ostrel::scene::Scene>(audio::Audio&)>;
 
     // Builds the scene with the player's own audio log.
@@ -78,5 +79,9 @@ std::vector<ostrel::renderer::RecordingSink::Batch> draw(ostrel::scene::Scene& s
 // FNV-1a over every record the player's scene draws now, each batch's kind, and every sound
 // request so far: equal digests mean the same picture and the same sound, bit for bit.
 std::uint64_t digest(Player& player);
+
+// The same, as text: a line for each record (its batch, kind and every field, rounded to no value
+// but its own) and for each sound request, so two runs can be compared line by line.
+std::vector<std::string> describe(Player& player);
 
 }  // namespace quillow::moments

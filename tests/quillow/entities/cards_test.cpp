@@ -40,7 +40,7 @@ TEST_F(TitleCard, IgnoresPressesBeforeTick600AndEndsOnAPressAt600)
     EXPECT_FALSE(ending());
     EXPECT_EQ(title().alpha, 0.0f);
 
-    keyboard[space_scancode] = 1;
+    keyboard[interact_key] = 1;
     tick(scene);  // tick 600
     EXPECT_FLOAT_EQ(title().alpha, 0.002f);
     EXPECT_TRUE(ending());
@@ -49,11 +49,11 @@ TEST_F(TitleCard, IgnoresPressesBeforeTick600AndEndsOnAPressAt600)
 
 TEST_F(TitleCard, AKeyHeldFromTheStartDoesNotEndIt)
 {
-    keyboard[space_scancode] = 1;
+    keyboard[interact_key] = 1;
     ticks(scene, 700);
     EXPECT_FALSE(ending());
     EXPECT_NEAR(title().alpha, 0.202f, 1e-4f);  // ticks 600 to 700
-    keyboard[space_scancode] = 0;
+    keyboard[interact_key] = 0;
     tick(scene);
     press(scene);
     EXPECT_TRUE(ending());

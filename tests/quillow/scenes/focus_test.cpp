@@ -21,7 +21,20 @@ using quillow::scenes::focus::FocusThinker;
 using quillow::testing::entity_thinker;
 using quillow::testing::scene_thinker;
 
-double swing(std::uint64_t t, double f) { return (std::cos(static_cast<double>(t) * f + std::numbers::pi) + 1.0) / 2.0; }
+// A property swings as (1 - cos(ticks x rate)) / 2, worked out by hand for the ticks each step is held.
+constexpr double wave_at_100 = 0.06 * 0.46463139916614854;  // (1 - cos 1.5) / 2
+constexpr double spin_at_70 = 0.01 * 0.4150164285498796;    // (1 - cos 1.4) / 2
+constexpr std::array<double, 3> center_at_30_60_90 = {
+    0.08733219254516084,  // (1 - cos 0.6) / 2
+    0.3188211227616632,   // (1 - cos 1.2) / 2
+    0.6136010473465435,   // (1 - cos 1.8) / 2
+};
+constexpr std::array<double, 3> petal_at_120_150_180 = {
+    0.8686968577706227,  // (1 - cos 2.4) / 2
+    0.9949962483002227,  // (1 - cos 3.0) / 2
+    0.9483792081670734,  // (1 - cos 3.6) / 2
+};
+constexpr double tolerance = 1e-12;
 
 class Focus : public quillow::testing::GameFixture {
 protected:
@@ -36,9 +49,9 @@ protected:
     // Keeps the key down for one tick (the press), then lets it up for the rest of `ticks_after`.
     void press_then_wait(int ticks_after)
     {
-        keyboard[space_scancode] = 1;
+        keyboard[interact_key] = 1;
         tick(*scene);
-        keyboard[space_scancode] = 0;
+        keyboard[interact_key] = 0;
         ticks(*scene, ticks_after);
     }
     std::size_t select_sounds() const { return std::ranges::count(audio.sounds, Slot::sound_select); }
@@ -79,7 +92,7 @@ TEST_F(Focus, TenPressesDesignTheHead)
 
     ticks(*scene, 99);
     press_then_wait(0);  // step_ticks 100
-    EXPECT_DOUBLE_EQ(focus().wave, swing(100, 0.015) * 0.06);
+    EXPECT_NEAR(focus().wave, wave_at_100, tolerance);
 
     ticks(*scene, 399);
     press_then_wait(0);  // step_ticks 400: (400 / 120 + 1) % 7
@@ -90,12 +103,14 @@ TEST_F(Focus, TenPressesDesignTheHead)
         ticks(*scene, static_cast<int>(held[i]) - 1);
         press_then_wait(0);
     }
-    EXPECT_EQ(focus().center, (std::array<double, 3>{swing(30, 0.02), swing(60, 0.02), swing(90, 0.02)}));
-    EXPECT_EQ(focus().petal, (std::array<double, 3>{swing(120, 0.02), swing(150, 0.02), swing(180, 0.02)}));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(focus().center[i], center_at_30_60_90[i], tolerance) << i;
+        EXPECT_NEAR(focus().petal[i], petal_at_120_150_180[i], tolerance) << i;
+    }
 
     ticks(*scene, 69);
     press_then_wait(1);  // step_ticks 70, then one more tick in the finished step
-    EXPECT_DOUBLE_EQ(focus().spin, swing(70, 0.02) * 0.01);
+    EXPECT_NEAR(focus().spin, spin_at_70, tolerance);
     EXPECT_EQ(focus().step, FocusThinker::finished_step);
     EXPECT_EQ(select_sounds(), 10u);
     EXPECT_EQ(audio.sounds.size(), 10u);
@@ -103,15 +118,15 @@ TEST_F(Focus, TenPressesDesignTheHead)
     // The head follows the design with no delay.
     EXPECT_EQ(head().petal_count, 7);
     EXPECT_EQ(head().wave_count, 4);
-    EXPECT_FLOAT_EQ(head().wave, static_cast<float>(swing(100, 0.015) * 0.06));
-    EXPECT_FLOAT_EQ(head().spin, static_cast<float>(swing(70, 0.02) * 0.01));
-    EXPECT_FLOAT_EQ(head().center_color[2], static_cast<float>(swing(90, 0.02)));
-    EXPECT_FLOAT_EQ(head().petal_color[0], static_cast<float>(swing(120, 0.02)));
+    EXPECT_FLOAT_EQ(head().wave, static_cast<float>(wave_at_100));
+    EXPECT_FLOAT_EQ(head().spin, static_cast<float>(spin_at_70));
+    EXPECT_FLOAT_EQ(head().center_color[2], static_cast<float>(center_at_30_60_90[2]));
+    EXPECT_FLOAT_EQ(head().petal_color[0], static_cast<float>(petal_at_120_150_180[0]));
 
     // Kept values stay put in the finished step.
     ticks(*scene, 100);
     EXPECT_EQ(focus().petals, 7.0);
-    EXPECT_DOUBLE_EQ(focus().spin, swing(70, 0.02) * 0.01);
+    EXPECT_NEAR(focus().spin, spin_at_70, tolerance);
 }
 
 // There is no minimum time in a step: a press on the scene's very first tick already moves on.

@@ -53,7 +53,7 @@ TEST_F(GrowingTest, RingOfSideNHoldsItsPerimeterOnTheGridWithinTheJitter)
 TEST_F(GrowingTest, FirstFlowerStandsExactlyAtTheOriginWithTheMusic)
 {
     auto scene = quillow::scenes::growing::make_scene(audio);
-    keyboard[space_scancode] = 1;  // no input is read on the first tick
+    keyboard[interact_key] = 1;  // no input is read on the first tick
     tick(*scene);
     ASSERT_EQ(scene->entity_count() + scene->waiting_entity_count(), 1u);
     const auto& flower = scene->waiting_entity_count() == 1 ? scene->waiting_entity(0) : scene->entity(0);
@@ -124,7 +124,7 @@ protected:
             const std::size_t flowers_before = flower_count();
             const std::uint32_t size_before = thinker.size;
             const bool early = thinker.ring_ticks == 239;
-            keyboard[space_scancode] = (early || thinker.ring_ticks == 250) ? 1 : 0;
+            keyboard[interact_key] = (early || thinker.ring_ticks == 250) ? 1 : 0;
             const std::size_t sounds_before = audio.sounds.size();
             tick(*scene);
             if (early) {

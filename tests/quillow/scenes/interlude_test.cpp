@@ -30,7 +30,7 @@ TEST_F(InterludeTest, EndsAtTick240AndShowsItsPicture)
         quillow::testing::MessageLog log;
         quillow::testing::attach_log(*scene, log);
         for (int step = 1; step <= 300; ++step) {
-            keyboard[space_scancode] = step % 2;  // mashing the key changes nothing
+            keyboard[interact_key] = step % 2;  // mashing the key changes nothing
             tick(*scene);
         }
         EXPECT_EQ(log.first<msg::EndScene>(), 240u);

@@ -61,7 +61,7 @@ TEST_F(LiftoffTest, StarsAboveTheViewAndOneFlowerAtItsFoot)
 
 TEST_F(LiftoffTest, ThousandHeldTicksLaunchNineHundredNinetyNineDoNot)
 {
-    keyboard[space_scancode] = 1;
+    keyboard[interact_key] = 1;
     ticks(*scene, 999);
     EXPECT_FALSE(thinker().launched);
     EXPECT_EQ(count(Slot::sound_liftoff), 0u);
@@ -77,7 +77,7 @@ TEST_F(LiftoffTest, TapsNeverLaunch)
 {
     // A tenth of a second down every two seconds, for five minutes.
     for (int step = 0; step < 18000; ++step) {
-        keyboard[space_scancode] = step % 120 < 6 ? 1 : 0;
+        keyboard[interact_key] = step % 120 < 6 ? 1 : 0;
         tick(*scene);
     }
     EXPECT_FALSE(thinker().launched);
@@ -88,11 +88,11 @@ TEST_F(LiftoffTest, TapsNeverLaunch)
 
 TEST_F(LiftoffTest, CameraPassesMinus4000On225thTickFromLaunchThenTheSceneEnds)
 {
-    keyboard[space_scancode] = 1;
+    keyboard[interact_key] = 1;
     ticks(*scene, 1000);
     const std::uint64_t launch = log.first<msg::Liftoff>();
     ASSERT_NE(launch, 0u);
-    keyboard[space_scancode] = 0;
+    keyboard[interact_key] = 0;
     float camera_before = 0.0f;
     while (log.first<msg::EndScene>() == 0 && log.tick < launch + 400) {
         camera_before = thinker().camera_y;
@@ -120,9 +120,9 @@ TEST_F(LiftoffTest, SkyDarkensFromOrangeToDeepBlue)
 {
     const auto background = [&] { return draw_scene(*scene).front().records.front().color; };
     EXPECT_EQ(background(), (std::array{1.0f, 0.5f, 0.29f}));
-    keyboard[space_scancode] = 1;
+    keyboard[interact_key] = 1;
     ticks(*scene, 1000);
-    keyboard[space_scancode] = 0;
+    keyboard[interact_key] = 0;
     ticks(*scene, 300);
     const auto dusk = background();
     EXPECT_NEAR(dusk[0], 0.0f, 1e-6f);

@@ -1,13 +1,17 @@
 // Every scene draws and sounds exactly as before: the records each scene moment draws and the
 // sound requests made on the way there, hashed, must equal the digests taken from the game as it
 // was when they were written. A refactoring that changes one float of one sprite fails here; a
-// deliberate change to the picture or the sound updates the digest beside its moment.
+// deliberate change to the picture or the sound updates the digest beside its moment. A failure
+// names the first record that changed since the last passing run in the same build folder.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "quillow/src/random.hpp"
 #include "quillow/src/scenes/story.hpp"
@@ -15,6 +19,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using quillow::moments::digest;
 
 struct Expected {
@@ -27,6 +32,54 @@ std::string hex(std::uint64_t value)
     char text[24];
     std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
     return text;
+}
+
+// Where a passing run leaves each moment's records as text, for a later failing run to compare.
+fs::path kept_records(const std::string& name)
+{
+    return fs::path(QUILLOW_BINARY_DIR) / "moments" / (name + ".txt");
+}
+
+std::vector<std::string> read_lines(const fs::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// What differs first between the records a passing run kept and those drawn now.
+std::string first_difference(const fs::path& kept, const std::vector<std::string>& now)
+{
+    const auto before = read_lines(kept);
+    if (before.empty()) {
+        return "no records of a passing run in " + kept.string() + " to compare with" +
+               (now.empty() ? std::string() : "; the first line now: " + now.front());
+    }
+    std::size_t i = 0;
+    while (i < before.size() && i < now.size() && before[i] == now[i]) ++i;
+    const auto line = [](const std::vector<std::string>& lines, std::size_t at) {
+        return at < lines.size() ? lines[at] : std::string("(nothing: " + std::to_string(lines.size()) + " lines in all)");
+    };
+    return "first difference from the passing run kept in " + kept.string() + ", line " + std::to_string(i + 1) +
+           ":\n  was: " + line(before, i) + "\n  now: " + line(now, i);
+}
+
+// The moment's digest must be `expected`. A match keeps its records for later comparison; a
+// mismatch names the first record or sound request that changed.
+void expect_digest(const std::string& name, quillow::moments::Player& player, std::uint64_t expected)
+{
+    const std::uint64_t actual = digest(player);
+    const auto lines = quillow::moments::describe(player);
+    const fs::path kept = kept_records(name);
+    if (actual == expected) {
+        fs::create_directories(kept.parent_path());
+        std::ofstream out(kept);
+        for (const auto& line : lines) out << line << '\n';
+        return;
+    }
+    ADD_FAILURE() << name << ": digest " << hex(actual) << ", expected " << hex(expected) << "\n"
+                  << first_difference(kept, lines);
 }
 
 TEST(Moments, EveryMomentDrawsAndSoundsAsBefore)
@@ -48,7 +101,7 @@ TEST(Moments, EveryMomentDrawsAndSoundsAsBefore)
         SCOPED_TRACE(moments[i].name);
         EXPECT_EQ(moments[i].name, expected[i].name);
         auto player = moments[i].reach();
-        EXPECT_EQ(hex(digest(*player)), hex(expected[i].digest));
+        expect_digest(moments[i].name, *player, expected[i].digest);
     }
 }
 
@@ -67,7 +120,7 @@ TEST(Moments, EverySceneTheStoryBuildsDrawsAsBefore)
             return quillow::scenes::story::make_scene(number, audio);
         });
         player.ticks_until(150);
-        EXPECT_EQ(hex(digest(player)), hex(expected[number]));
+        expect_digest("story-" + std::to_string(number) + "@150", player, expected[number]);
     }
 }
 

@@ -41,7 +41,7 @@ TEST_F(PetalFlightTest, FirstEndSceneComesAtTick1691WhateverTheInput)
         quillow::testing::attach_log(*scene, log);
         std::size_t most_petals = 0;
         for (std::uint64_t step = 1; step <= 1800 && log.first<msg::EndScene>() == 0; ++step) {
-            keyboard[space_scancode] = holds(step) ? 1 : 0;
+            keyboard[interact_key] = holds(step) ? 1 : 0;
             tick(*scene);
             most_petals = std::max(most_petals, scene->entity_count());
         }
@@ -60,12 +60,12 @@ TEST_F(PetalFlightTest, HeldKeyRaisesTheWindToFiftyAndReleaseLetsItDie)
 {
     auto scene = quillow::scenes::petalflight::make_scene(audio);
     const auto& thinker = scene_thinker<PetalSceneThinker>(*scene, 0);
-    keyboard[space_scancode] = 1;
+    keyboard[interact_key] = 1;
     ticks(*scene, 99);
     EXPECT_DOUBLE_EQ(thinker.wind, 49.5);
     ticks(*scene, 50);
     EXPECT_EQ(thinker.wind, 50.0);
-    keyboard[space_scancode] = 0;
+    keyboard[interact_key] = 0;
     tick(*scene);
     EXPECT_DOUBLE_EQ(thinker.wind, 48.0);
     ticks(*scene, 300);

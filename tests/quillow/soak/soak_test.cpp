@@ -23,6 +23,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "ostrel/src/scene.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/entities/cards.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/entities/sky.hpp"
@@ -90,12 +91,11 @@ public:
     {
         random::seed(moments::seed);
         scene = make(sound);
-        context.input.add_action("interact");
-        context.input.add_bind("interact", "space");
+        controls::bind(context.input);
     }
     void tick(bool interact)
     {
-        keyboard[space_scancode] = interact ? 1 : 0;
+        keyboard[moments::interact_scancode()] = interact ? 1 : 0;
         context.input.update(keyboard);
         scene->think(context);
         context.switch_scene = false;
@@ -122,7 +122,6 @@ public:
         return seen;
     }
 
-    static constexpr std::size_t space_scancode = 44;
     CountingAudio sound;
     std::unique_ptr<ostrel::scene::Scene> scene;
     ostrel::gameloop::LoopContext context;

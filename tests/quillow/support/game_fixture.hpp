@@ -38,7 +38,8 @@ public:
 class GameFixture : public ::testing::Test {
 protected:
     static constexpr std::uint64_t seed = 20240611;
-    static constexpr std::size_t space_scancode = 44;
+    // The first key bound to "interact".
+    const std::size_t interact_key = moments::interact_scancode();
 
     void SetUp() override
     {
@@ -61,9 +62,9 @@ protected:
     // A tap: one tick with the space bar down, then one with it up.
     void press(ostrel::scene::Scene& scene)
     {
-        keyboard[space_scancode] = 1;
+        keyboard[interact_key] = 1;
         tick(scene);
-        keyboard[space_scancode] = 0;
+        keyboard[interact_key] = 0;
         tick(scene);
     }
 
