@@ -137,9 +137,9 @@ class RawPath {
 public:
     explicit RawPath(const DriverInfo& driver)
     {
-        auto image = load_png(sheet_path);
+        auto image = ostrel::png::load(sheet_path);
         if (!image) {
-            std::fprintf(stderr, "%s\n", image.error().c_str());
+            std::fprintf(stderr, "%s\n", image.error().text.c_str());
             std::exit(1);
         }
         sheet_ = create_sheet(*image, driver);
@@ -293,7 +293,7 @@ Cost canonical_sdl(int reps, const std::vector<CanonicalSprite>& sprites, std::s
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
     driver_name = info.name;
-    auto image = load_png(sheet_path);
+    auto image = ostrel::png::load(sheet_path);
     SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
                                              static_cast<int>(image->width), static_cast<int>(image->height));
     SDL_UpdateTexture(texture, nullptr, image->rgba.data(), static_cast<int>(image->width * 4));

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "fuzz/check.hpp"
-#include "ostrel/src/renderer/sheet.hpp"
+#include "ostrel/src/png.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using quillow::fuzz::require;
-    const auto image = ostrel::renderer::decode_png(std::span(data, size));
+    const auto image = ostrel::png::decode(std::span(data, size));
     if (image) {
         const std::uint64_t pixels = std::uint64_t{image->width} * image->height;
-        require(pixels <= ostrel::renderer::max_sheet_pixels, "a decoded sheet stays within the pixel limit");
+        require(pixels <= ostrel::png::max_pixels, "a decoded sheet stays within the pixel limit");
         require(image->rgba.size() == pixels * 4, "a decoded sheet holds four bytes per pixel");
         return 0;
     }

@@ -2,11 +2,9 @@
 // Screenshots: a frame's pixels, read on the main thread, become a PNG in the user's Pictures
 // folder on a thread of their own, so the game does not wait for the encoder or the disk.
 //
-//   pictures_folder   XDG_PICTURES_DIR from user-dirs.dirs (under XDG_CONFIG_HOME, else
-//                     ~/.config), else ~/Pictures; the file is outside input, so only $HOME is
-//                     expanded and a relative result is not used.
+//   pictures.hpp      where the user's Pictures folder is.
 //   file_name         quillow-YYYYMMDD-HHMMSS.png, with -N before .png for the Nth clash.
-//   encode_png        8-bit true-colour PNG, rows from the top, marked sRGB.
+//   encode_png        the frame through png.hpp: 8-bit true colour, rows from the top, marked sRGB.
 //   save_png          written under a temporary name in the folder, then renamed to the first
 //                     free name: the file appears whole and never replaces another.
 //   Screenshots       the writer thread; the main thread hands it frames and, once a frame,
@@ -21,30 +19,14 @@
 #include <functional>
 #include <iosfwd>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "ostrel/src/renderer/renderer.hpp"
 
 namespace ostrel::screenshot {
-
-// HOME and XDG_CONFIG_HOME as the process sees them; empty when unset.
-struct Environment {
-    std::string home;
-    std::string config_home;
-    static Environment current();
-};
-
-// The XDG_PICTURES_DIR of a user-dirs.dirs text: the last well-formed line wins. Nullopt when
-// there is none, or when its value is not an absolute path once $HOME is expanded.
-std::optional<std::filesystem::path> pictures_from_user_dirs(std::string_view text, std::string_view home);
-
-// The user's Pictures folder, or why there is none.
-std::expected<std::filesystem::path, std::string> pictures_folder(const Environment& environment);
 
 // "quillow-YYYYMMDD-HHMMSS.png" for `taken`, "quillow-YYYYMMDD-HHMMSS-N.png" for n > 0.
 std::string file_name(const std::tm& taken, int n);

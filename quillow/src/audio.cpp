@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ostrel/src/failure.hpp"
+#include "quillow/src/soundformat.hpp"
 
 namespace quillow::audio {
 namespace {
@@ -49,83 +50,6 @@ std::string quoted_sdl_error() { return std::string("\"") + SDL_GetError() + "\"
 
 // Discards SDL's error after a failure that the game deliberately ignores.
 void drop_sdl_error() { SDL_ClearError(); }
-
-std::uint32_t little_endian(const unsigned char* bytes, int count)
-{
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-}
-
-// Sample rates a WAV may state. The mixer resamples everything to 44100 Hz, so a damaged header
-// stating a few hertz would make a small file decode to gigabytes, slowly.
-constexpr std::uint32_t lowest_wav_rate = 4000;
-constexpr std::uint32_t highest_wav_rate = 384000;
-// SDL keeps the channel count in a byte, so 256 channels would become none: SDL plays up to 8.
-constexpr std::uint32_t highest_wav_channels = 8;
-
-// What is wrong with a RIFF WAVE header that SDL2_mixer would not catch: no channels or more
-// than SDL can count (its music reader divides by the count), a sample rate out of range, or a
-// data chunk longer than the file (SDL allocates what the header claims before it reads).
-// The stream stands just after "RIFF", its size and "WAVE".
-std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
-{
-    const Sint64 total = SDL_RWsize(stream);
-    unsigned char chunk[8];
-    while (SDL_RWread(stream, chunk, 1, sizeof chunk) == sizeof chunk) {
-        const std::uint32_t size = little_endian(chunk + 4, 4);
-        const Sint64 left = total - SDL_RWtell(stream);
-        if (std::memcmp(chunk, "data", 4) == 0 && total >= 0 && Sint64{size} > left)
-            return "damaged WAV header: its data claims " + std::to_string(size) + " bytes, the file holds " +
-                   std::to_string(left);
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            unsigned char format[8];
-            if (size < sizeof format || SDL_RWread(stream, format, 1, sizeof format) != sizeof format) break;
-            const std::uint32_t rate = little_endian(format + 4, 4);
-            const std::uint32_t channels = little_endian(format + 2, 2);
-            if (channels == 0 || channels > highest_wav_channels)
-                return "damaged WAV header: it describes " + std::to_string(channels) + " channels";
-            if (rate < lowest_wav_rate || rate > highest_wav_rate)
-                return "damaged WAV header: a sample rate of " + std::to_string(rate) + " Hz is outside " +
-                       std::to_string(lowest_wav_rate) + " to " + std::to_string(highest_wav_rate) + " Hz";
-            // Back to the end of the chunk header, so the skip below is the same for every chunk.
-            SDL_RWseek(stream, -Sint64{sizeof format}, RW_SEEK_CUR);
-        }
-        // Chunks are padded to an even size.
-        if (SDL_RWseek(stream, Sint64{size} + (size & 1), RW_SEEK_CUR) < 0) break;
-    }
-    return std::nullopt;
-}
-
-// Why SDL2_mixer should not be given these bytes. Our sounds are WAV and Ogg Vorbis files;
-// SDL2_mixer would also try FLAC (bare or in Ogg), Opus, MP3, MOD, MIDI and more, decoders that
-// hostile bytes can make leak or worse, so anything else is refused before it reaches them. The
-// Vorbis decoder judges the rest of an Ogg stream; a WAV header is checked for what SDL would
-// take on trust. The stream is left where it was.
-std::optional<std::string> refused_sound(SDL_RWops* stream)
-{
-    const Sint64 start = SDL_RWtell(stream);
-    // An Ogg stream opens with a page whose only packet is the codec's identification header,
-    // right after the 27-byte page header and a one-entry segment table.
-    constexpr std::size_t ogg_first_packet = 28;
-    constexpr std::string_view vorbis_identification = "\x01vorbis";
-    unsigned char magic[ogg_first_packet + vorbis_identification.size()] = {};
-    const std::size_t got = SDL_RWread(stream, magic, 1, sizeof magic);
-    const auto holds = [&](std::size_t at, std::string_view text) {
-        return got >= at + text.size() && std::memcmp(magic + at, text.data(), text.size()) == 0;
-    };
-    std::optional<std::string> problem;
-    if (holds(0, "OggS") && holds(ogg_first_packet, vorbis_identification)) {
-        // Left to the Vorbis decoder.
-    } else if (holds(0, "RIFF") && holds(8, "WAVE")) {
-        SDL_RWseek(stream, start + 12, RW_SEEK_SET);
-        problem = damaged_wav_header(stream);
-    } else {
-        problem = "neither a WAV nor an Ogg Vorbis file";
-    }
-    SDL_RWseek(stream, start, RW_SEEK_SET);
-    return problem;
-}
 
 void init_decoders()
 {
@@ -182,7 +106,7 @@ void open_device()
 
 std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream)
 {
-    if (const auto problem = refused_sound(stream)) return std::unexpected("\"" + *problem + "\"");
+    if (const auto problem = soundformat::refused(stream)) return std::unexpected("\"" + *problem + "\"");
     Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
     if (chunk == nullptr) return std::unexpected(quoted_sdl_error());
     return chunk;
@@ -190,7 +114,7 @@ std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream)
 
 std::expected<Mix_Music*, std::string> open_music(SDL_RWops* stream)
 {
-    if (const auto problem = refused_sound(stream)) {
+    if (const auto problem = soundformat::refused(stream)) {
         SDL_RWclose(stream);
         return std::unexpected("\"" + *problem + "\"");
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/src/pictures.hpp"
 #include "ostrel/src/screenshot.hpp"
 
 namespace ostrel::screenshot {
@@ -79,7 +80,7 @@ TEST(ScreenshotTest, PicturesFolderFromUserDirsExpandsOnlyHomeAndRefusesRelative
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto found = pictures_from_user_dirs(c.text, "/home/u");
+        const auto found = pictures::from_user_dirs(c.text, "/home/u");
         if (c.want) {
             ASSERT_TRUE(found);
             EXPECT_EQ(found->string(), *c.want);
@@ -87,8 +88,8 @@ TEST(ScreenshotTest, PicturesFolderFromUserDirsExpandsOnlyHomeAndRefusesRelative
             EXPECT_FALSE(found) << found->string();
         }
     }
-    EXPECT_FALSE(pictures_from_user_dirs("XDG_PICTURES_DIR=\"$HOME/x\"", "")) << "no home to expand";
-    EXPECT_FALSE(pictures_from_user_dirs("XDG_PICTURES_DIR=\"$HOME/x\"", "relative/home"));
+    EXPECT_FALSE(pictures::from_user_dirs("XDG_PICTURES_DIR=\"$HOME/x\"", "")) << "no home to expand";
+    EXPECT_FALSE(pictures::from_user_dirs("XDG_PICTURES_DIR=\"$HOME/x\"", "relative/home"));
 }
 
 TEST(ScreenshotTest, PicturesFolderLooksInTheConfigFolderThenFallsBackToHomePictures)
@@ -99,14 +100,14 @@ TEST(ScreenshotTest, PicturesFolderLooksInTheConfigFolderThenFallsBackToHomePict
     write_file(config / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
     write_file(home / ".config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"/from/dot/config\"\n");
 
-    EXPECT_EQ(pictures_folder({home.string(), config.string()}), home / "Bilder");
-    EXPECT_EQ(pictures_folder({home.string(), ""}), fs::path("/from/dot/config"));
+    EXPECT_EQ(pictures::folder({home.string(), config.string()}), home / "Bilder");
+    EXPECT_EQ(pictures::folder({home.string(), ""}), fs::path("/from/dot/config"));
     // A relative XDG_CONFIG_HOME is ignored, as if unset.
-    EXPECT_EQ(pictures_folder({home.string(), "config"}), fs::path("/from/dot/config"));
-    EXPECT_EQ(pictures_folder({home.string(), (scratch.path() / "none").string()}), home / "Pictures");
+    EXPECT_EQ(pictures::folder({home.string(), "config"}), fs::path("/from/dot/config"));
+    EXPECT_EQ(pictures::folder({home.string(), (scratch.path() / "none").string()}), home / "Pictures");
     fs::remove(home / ".config" / "user-dirs.dirs");
-    EXPECT_EQ(pictures_folder({home.string(), ""}), home / "Pictures");
-    const auto homeless = pictures_folder({"", ""});
+    EXPECT_EQ(pictures::folder({home.string(), ""}), home / "Pictures");
+    const auto homeless = pictures::folder({"", ""});
     ASSERT_FALSE(homeless);
     EXPECT_EQ(homeless.error(), "no home folder (HOME is not set)");
 }

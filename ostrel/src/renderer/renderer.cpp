@@ -59,9 +59,9 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     r->sink_ = std::move(*sink);
     r->sink_->viewport = r->target_;
 
-    auto image = load_png(sheet_path);
+    auto image = png::load(sheet_path);
     if (!image) {
-        return std::unexpected(init_failed + image.error());
+        return std::unexpected(init_failed + image.error().text);
     }
     r->sheet_ = create_sheet(*image, r->driver_);
     r->sink_->texture = r->sheet_.texture.get();

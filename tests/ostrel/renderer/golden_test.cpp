@@ -184,8 +184,8 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     }
     auto sink = renderer::GlSink::create(driver);
     ASSERT_TRUE(sink.has_value()) << sink.error();
-    auto image = renderer::load_png(renderer::sheet_path);
-    ASSERT_TRUE(image.has_value()) << image.error();
+    auto image = png::load(renderer::sheet_path);
+    ASSERT_TRUE(image.has_value()) << image.error().text;
     const renderer::Sheet sheet = renderer::create_sheet(*image, driver);
     (*sink)->texture = sheet.texture.get();
     (*sink)->sampler = sheet.sampler.get();

@@ -49,6 +49,19 @@ inline Bytes solid_png(std::uint32_t width, std::uint32_t height, std::array<std
     return encode_png(width, height, rgba);
 }
 
+// A PNG whose header is good and whose compressed pixels stop after a few bytes.
+inline Bytes png_with_truncated_pixels()
+{
+    Bytes png = solid_png(64, 64, {1, 2, 3, 4});
+    std::size_t idat = 8;
+    while (std::string(png.begin() + long(idat) + 4, png.begin() + long(idat) + 8) != "IDAT") {
+        idat += 12 + (std::size_t(png[idat]) << 24 | std::size_t(png[idat + 1]) << 16 |
+                      std::size_t(png[idat + 2]) << 8 | std::size_t(png[idat + 3]));
+    }
+    png.resize(idat + 8 + 10);
+    return png;
+}
+
 inline std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
 {
     std::uint32_t crc = 0xFFFFFFFFu;

@@ -211,6 +211,8 @@ TEST_F(GlTest, UnreadableSheetFailsStartUpWithItsReason)
         {"too many pixels", [&](const ScratchDir& d) { d.write_sheet(with_header_size(good, 8193, 8192)); },
          "Renderer initialization failed: Failed to read PNG: image of 8193x8192 pixels exceeds the limit of "
          "67108864 pixels"},
+        {"damaged pixels", [](const ScratchDir& d) { d.write_sheet(png_with_truncated_pixels()); },
+         "Renderer initialization failed: Failed to decode PNG: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
 // The renderer's arithmetic and texts that need no GL context: letterbox, view transform,
-// driver lines, shader texts, and the sheet decoder's split between returned and fatal errors.
+// driver lines, shader texts, and the PNG decoder's errors with their stage.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include "ostrel/src/renderer/pipeline.hpp"
 #include "ostrel/src/renderer/sheet.hpp"
 #include "ostrel/src/renderer/window.hpp"
-#include "tests/ostrel/panic_child.hpp"
 #include "tests/ostrel/renderer/png_fixture.hpp"
 
 namespace ostrel::renderer {
@@ -156,32 +155,19 @@ TEST(Shaders, TextsHaveTheirExactLengths)
     }
 }
 
-TEST(Sheet, DecodesEveryLayoutToRgba)
+TEST(Png, DecodesEveryLayoutToRgba)
 {
     test::ScratchDir dir;
     dir.write_sheet(test::encode_png(2, 1, {10, 20, 30, 40, 50, 60, 70, 80}));
-    const auto image = load_png(sheet_path);
-    ASSERT_TRUE(image.has_value()) << image.error();
+    const auto image = png::load(sheet_path);
+    ASSERT_TRUE(image.has_value()) << image.error().text;
     EXPECT_EQ(image->width, 2u);
     EXPECT_EQ(image->height, 1u);
     EXPECT_EQ(image->rgba, (test::Bytes{10, 20, 30, 40, 50, 60, 70, 80}));
 }
 
-// A PNG whose header is good and whose compressed pixels stop after a few bytes.
-test::Bytes png_with_truncated_pixels()
-{
-    test::Bytes png = test::solid_png(64, 64, {1, 2, 3, 4});
-    std::size_t idat = 8;
-    while (std::string(png.begin() + long(idat) + 4, png.begin() + long(idat) + 8) != "IDAT") {
-        idat += 12 + (std::size_t(png[idat]) << 24 | std::size_t(png[idat + 1]) << 16 |
-                      std::size_t(png[idat + 2]) << 8 | std::size_t(png[idat + 3]));
-    }
-    png.resize(idat + 8 + 10);
-    return png;
-}
-
 // Bytes in memory never end the process: each error comes back with the stage it belongs to.
-TEST(Sheet, DecodingBytesReturnsEveryErrorWithItsStage)
+TEST(Png, DecodingBytesReturnsEveryErrorWithItsStage)
 {
     test::Bytes huge = test::solid_png(1, 1, {1, 2, 3, 4});
     // Width and height in the header become 100000 each.
@@ -196,36 +182,21 @@ TEST(Sheet, DecodingBytesReturnsEveryErrorWithItsStage)
         const char* text;
     };
     const Case cases[] = {
-        {"truncated pixels", png_with_truncated_pixels(), true, "Failed to decode PNG: "},
+        {"truncated pixels", test::png_with_truncated_pixels(), true, "Failed to decode PNG: "},
         {"not a PNG", {'G', 'I', 'F', '8', '9', 'a'}, false, "Failed to read PNG: "},
         {"no bytes", {}, false, "Failed to read PNG: "},
         {"100000 x 100000", huge, false, "Failed to read PNG: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto image = decode_png(c.bytes);
+        const auto image = png::decode(c.bytes);
         ASSERT_FALSE(image.has_value());
         EXPECT_EQ(image.error().in_pixels, c.in_pixels);
         EXPECT_TRUE(image.error().text.starts_with(c.text)) << image.error().text;
     }
-    const auto good = decode_png(test::solid_png(3, 2, {9, 8, 7, 6}));
+    const auto good = png::decode(test::solid_png(3, 2, {9, 8, 7, 6}));
     ASSERT_TRUE(good.has_value());
     EXPECT_EQ(good->rgba.size(), 3u * 2u * 4u);
-}
-
-// A good header with broken pixel data passes the header checks and then stops the program.
-TEST(SheetDeathTest, TruncatedPixelDataIsFatal)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    test::ScratchDir dir;
-    dir.write_sheet(png_with_truncated_pixels());
-
-    EXPECT_EXIT(
-        {
-            test::enter_panic_child();
-            (void)load_png(sheet_path);
-        },
-        testing::ExitedWithCode(1), "Failed to decode PNG: .+\n\\(Messagebox could not be displayed\\)");
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "quillow/src/soundformat.hpp"
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace quillow::soundformat {
+namespace {
+
+std::uint32_t little_endian(const unsigned char* bytes, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Sample rates a WAV may state. The mixer resamples everything to 44100 Hz, so a damaged header
+// stating a few hertz would make a small file decode to gigabytes, slowly.
+constexpr std::uint32_t lowest_wav_rate = 4000;
+constexpr std::uint32_t highest_wav_rate = 384000;
+// SDL keeps the channel count in a byte, so 256 channels would become none: SDL plays up to 8.
+constexpr std::uint32_t highest_wav_channels = 8;
+
+// What is wrong with a RIFF WAVE header that SDL2_mixer would not catch: no channels or more
+// than SDL can count (its music reader divides by the count), a sample rate out of range, or a
+// data chunk longer than the file (SDL allocates what the header claims before it reads).
+// The stream stands just after "RIFF", its size and "WAVE".
+std::optional<std::string> damaged_wav_header(SDL_RWops* stream)
+{
+    const Sint64 total = SDL_RWsize(stream);
+    unsigned char chunk[8];
+    while (SDL_RWread(stream, chunk, 1, sizeof chunk) == sizeof chunk) {
+        const std::uint32_t size = little_endian(chunk + 4, 4);
+        const Sint64 left = total - SDL_RWtell(stream);
+        if (std::memcmp(chunk, "data", 4) == 0 && total >= 0 && Sint64{size} > left)
+            return "damaged WAV header: its data claims " + std::to_string(size) + " bytes, the file holds " +
+                   std::to_string(left);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char format[8];
+            if (size < sizeof format || SDL_RWread(stream, format, 1, sizeof format) != sizeof format) break;
+            const std::uint32_t rate = little_endian(format + 4, 4);
+            const std::uint32_t channels = little_endian(format + 2, 2);
+            if (channels == 0 || channels > highest_wav_channels)
+                return "damaged WAV header: it describes " + std::to_string(channels) + " channels";
+            if (rate < lowest_wav_rate || rate > highest_wav_rate)
+                return "damaged WAV header: a sample rate of " + std::to_string(rate) + " Hz is outside " +
+                       std::to_string(lowest_wav_rate) + " to " + std::to_string(highest_wav_rate) + " Hz";
+            // Back to the end of the chunk header, so the skip below is the same for every chunk.
+            SDL_RWseek(stream, -Sint64{sizeof format}, RW_SEEK_CUR);
+        }
+        // Chunks are padded to an even size.
+        if (SDL_RWseek(stream, Sint64{size} + (size & 1), RW_SEEK_CUR) < 0) break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> refused(SDL_RWops* stream)
+{
+    const Sint64 start = SDL_RWtell(stream);
+    // An Ogg stream opens with a page whose only packet is the codec's identification header,
+    // right after the 27-byte page header and a one-entry segment table.
+    constexpr std::size_t ogg_first_packet = 28;
+    constexpr std::string_view vorbis_identification = "\x01vorbis";
+    unsigned char magic[ogg_first_packet + vorbis_identification.size()] = {};
+    const std::size_t got = SDL_RWread(stream, magic, 1, sizeof magic);
+    const auto holds = [&](std::size_t at, std::string_view text) {
+        return got >= at + text.size() && std::memcmp(magic + at, text.data(), text.size()) == 0;
+    };
+    std::optional<std::string> problem;
+    if (holds(0, "OggS") && holds(ogg_first_packet, vorbis_identification)) {
+        // Left to the Vorbis decoder.
+    } else if (holds(0, "RIFF") && holds(8, "WAVE")) {
+        SDL_RWseek(stream, start + 12, RW_SEEK_SET);
+        problem = damaged_wav_header(stream);
+    } else {
+        problem = "neither a WAV nor an Ogg Vorbis file";
+    }
+    SDL_RWseek(stream, start, RW_SEEK_SET);
+    return problem;
+}
+
+}  // namespace quillow::soundformat
