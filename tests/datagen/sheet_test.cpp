@@ -127,13 +127,14 @@ TEST_F(Sheet, EveryPictureHasContentAndATransparentMargin)
 }
 
 // A tinted picture is multiplied by the game's colour: any hue of its own would muddy it, and a
-// dark one would dim every colour the game asks for. The tinted stem is the one exception: its
-// green lead is what keeps it a plant (tested below).
+// dark one would dim every colour the game asks for. Two pictures that only ever take one tint
+// lean on it instead: the stem's green lead keeps it a plant under the lilac (tested below), and
+// the space petal's warm lead deepens its lemon orange into gold (tested beside this).
 TEST_F(Sheet, TintedPicturesAreLightGreys)
 {
     ASSERT_TRUE(sheet->error.empty()) << sheet->error;
     for (const Region& r : datagen::sheet::regions) {
-        if (r.use != Use::tinted || r.name == "stem") continue;
+        if (r.use != Use::tinted || r.name == "stem" || r.name == "space_petal") continue;
         SCOPED_TRACE(std::string(r.name));
         const auto pr = datagen::sheet::pixel_rect(r);
         int worst_chroma = 0;
@@ -173,6 +174,29 @@ const Region& region(std::string_view name)
     for (const Region& r : datagen::sheet::regions)
         if (r.name == name) return r;
     throw std::logic_error("no region " + std::string(name));
+}
+
+// The space figure's petals are tinted (1, 0.7, 0), which leaves blue no part in them: light, with
+// red leading green, so the product is a gold and never a dim or greenish one; and opaque to the
+// tip, where a see-through petal would turn mustard over the navy.
+TEST_F(Sheet, SpacePetalIsWarmLightAndOpaque)
+{
+    ASSERT_TRUE(sheet->error.empty()) << sheet->error;
+    const auto pr = datagen::sheet::pixel_rect(region("space_petal"));
+    int coloured = 0, translucent_inside = 0;
+    for (int y = pr.y0; y < pr.y1; ++y)
+        for (int x = pr.x0; x < pr.x1; ++x) {
+            const std::uint8_t* t = texel(x, y);
+            if (t[3] < 16) continue;
+            if (t[0] < 230 || t[1] > t[0] || t[1] < 180) ++coloured;
+            // Well inside the outline, four texels from any transparent one.
+            bool inner = true;
+            for (int d = -4; d <= 4 && inner; d += 4)
+                for (int e = -4; e <= 4 && inner; e += 4) inner = texel(x + d, y + e)[3] >= 16;
+            if (inner && t[3] < 250) ++translucent_inside;
+        }
+    EXPECT_EQ(coloured, 0) << "texels darker than 230 red, or green above red or below 180";
+    EXPECT_EQ(translucent_inside, 0);
 }
 
 // The tinted head drawn untinted as the renderer draws it: a `size`-pixel quad centred at a
@@ -230,9 +254,11 @@ TEST_F(Sheet, SmallTintedHeadStaysCalmWhenTurned)
         }
 }
 
-// The growing flowers' stem is tinted mauve by the game; a green lead in its own greys keeps it a
-// plant, and a stalk a quarter of the picture wide keeps it from reading as wire at 36-40 units.
-TEST_F(Sheet, TintedStemIsGreenAndStout)
+// The growing flowers' stem is tinted lilac by the game, about (0.75, 0.5, 0.75), which halves
+// green against red and blue: the stem's own green lead must outlast that, so the stalk shows
+// green on screen, and a stalk a quarter of the picture wide keeps it from reading as wire at
+// 36-40 units.
+TEST_F(Sheet, TintedStemIsGreenUnderTheLilacTintAndStout)
 {
     ASSERT_TRUE(sheet->error.empty()) << sheet->error;
     const auto pr = datagen::sheet::pixel_rect(region("stem"));
@@ -246,10 +272,15 @@ TEST_F(Sheet, TintedStemIsGreenAndStout)
             ++count;
         }
     ASSERT_GT(count, 0);
-    const double r = sum[0] / count, g = sum[1] / count, b = sum[2] / count;
-    EXPECT_GE(g - r, 0.04) << "mean linear colour " << r << ", " << g << ", " << b;
-    EXPECT_GE(g - b, 0.04) << "mean linear colour " << r << ", " << g << ", " << b;
-    EXPECT_GE(g, 0.6) << "a tint multiplies it: a dark stem would dim every stem colour";
+    constexpr double lilac[3] = {0.75, 0.5, 0.75};
+    double shown[3];
+    for (int k = 0; k < 3; ++k)
+        shown[k] = linear_to_srgb(static_cast<float>(sum[k] / static_cast<double>(count) * lilac[k])) * 255.0;
+    const std::string colour =
+        "tinted mean " + std::to_string(shown[0]) + ", " + std::to_string(shown[1]) + ", " + std::to_string(shown[2]);
+    EXPECT_GE(shown[1] - shown[0], 15.0) << colour;
+    EXPECT_GE(shown[1] - shown[2], 15.0) << colour;
+    EXPECT_GE(sum[1] / static_cast<double>(count), 0.6) << "a tint multiplies it: a dark stem would dim every stem colour";
 
     // The stalk between the blossom, which covers the top third, and the foot at 8/9: the opaque
     // run through the middle column; leaves only widen it.

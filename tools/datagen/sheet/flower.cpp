@@ -71,15 +71,6 @@ private:
     std::vector<std::vector<std::array<float, 2>>> grid_;
 };
 
-// A floret's relief: a round bead, 1 on its crown and falling toward the gaps between beads,
-// lit from the upper left.
-float floret_relief(const Florets::Near& f)
-{
-    const float bead = 1.0f - smoothstep(0.4f, 0.95f, f.dist);
-    const float light = clamp01(0.5f - 0.7f * (f.dx + f.dy));
-    return bead * (0.8f + 0.2f * light);
-}
-
 // Petal outline: half width as a function of radius, widest two thirds of the way out.
 struct PetalShape {
     float inner = 0.12f;  // radius where the petal starts (well under the head)
@@ -190,7 +181,9 @@ Image paint_petal_tinted(int w, int h)
         const PetalPoint p = petal_point(shape, px, py, w);
         const float coverage = cover(-p.edge, 1.4f);
         if (coverage <= 0.0f) return Rgba{};
-        float g = 0.8f + 0.2f * smoothstep(0.0f, 0.55f, p.t);
+        // The gradient runs over the part that shows outside the head (radius 0.5 and out, with
+        // the ripple's reach), from a shade at the head to full light at the tip.
+        float g = 0.72f + 0.28f * smoothstep(0.4f, 0.93f, p.t);
         g *= 1.0f - 0.1f * petal_veins(p);
         g *= 0.84f + 0.16f * smoothstep(0.0f, 9.0f, p.edge);
         return layer(grey(g), coverage);
@@ -246,18 +239,16 @@ Image paint_petal_cream(int w, int h)
 
 Image paint_head_glow(int w, int h)
 {
-    const Florets florets(0.40f, 260);
-    const std::array<Rgb, 4> ramp{hex(0xfffdf5), hex(0xfff1c4), hex(0xffd576), hex(0xffad45)};
+    // Drawn 300 units wide and turning slowly: a smooth light with no pattern to shimmer, a warm
+    // white core melting through gold into a glow that fades out at the rim.
+    const std::array<Rgb, 4> ramp{hex(0xfffdf5), hex(0xfff1c4), hex(0xffd576), hex(0xffb040)};
     return render(w, h, 4, [&](float px, float py) {
         const auto [x, y, r] = head_point(px, py, w, h);
         if (r >= head_radius) return Rgba{};
-        // A warm white core melting through gold into a glow that fades out at the rim.
         const float t = r / head_radius;
-        Rgb c = t < 0.35f ? mix(ramp[0], ramp[1], smoothstep(0.0f, 0.35f, t))
-                : t < 0.7f ? mix(ramp[1], ramp[2], smoothstep(0.35f, 0.7f, t))
-                           : mix(ramp[2], ramp[3], smoothstep(0.7f, 1.0f, t));
-        const float field = 1.0f - smoothstep(0.3f, 0.42f, r);
-        c = c * (1.0f - 0.06f * field * (1.0f - floret_relief(florets.nearest(x, y))));
+        const Rgb c = t < 0.35f ? mix(ramp[0], ramp[1], smoothstep(0.0f, 0.35f, t))
+                      : t < 0.7f ? mix(ramp[1], ramp[2], smoothstep(0.35f, 0.7f, t))
+                                 : mix(ramp[2], ramp[3], smoothstep(0.7f, 1.0f, t));
         const float alpha = 1.0f - smoothstep(0.74f, 1.0f, t);
         return layer(c, alpha * alpha * (3.0f - 2.0f * alpha));
     });
@@ -265,16 +256,20 @@ Image paint_head_glow(int w, int h)
 
 Image paint_petal_flame(int w, int h)
 {
+    // Tinted orange (1, 0.7, 0) by the game, which alone gives a lemon yellow: the picture takes
+    // some green away itself, more toward the head, so the petals show a warm gold, lighter
+    // toward their tips. Opaque to the tip, since the navy behind would turn a see-through tip
+    // mustard.
     const PetalShape shape{.inner = 0.1f, .width = 0.2f, .peak = 0.5f, .bluntness = 0.85f};
+    const Rgb deep = hex(0xffd8c8), light = hex(0xfff2e8);
     return render(w, h, 4, [&](float px, float py) {
         const PetalPoint p = petal_point(shape, px, py, w);
         const float coverage = cover(-p.edge, 1.6f);
         if (coverage <= 0.0f) return Rgba{};
-        // Bright along the middle, translucent toward the tip so the dark sky glows through.
         const float streak = std::exp(-(p.across * p.across) / (0.35f * 0.35f));
-        const float g = 0.82f + 0.18f * streak;
-        const float alpha = 1.0f - 0.5f * smoothstep(0.45f, 1.0f, p.t) * (1.0f - 0.5f * streak);
-        return layer(grey(g), coverage * alpha);
+        Rgb c = mix(deep, light, smoothstep(0.45f, 0.95f, p.t));
+        c = c * (0.86f + 0.14f * streak);
+        return layer(c, coverage);
     });
 }
 

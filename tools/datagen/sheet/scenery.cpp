@@ -14,26 +14,27 @@ float lens(float s, float width, float peak, float bluntness)
     return width * std::pow(std::max(0.0f, std::sin(pi * std::pow(s, k))), bluntness);
 }
 
-// Soft round badge that frames the interlude pictures: sky above a green hill.
-struct Badge {
+// The ground the interlude pictures stand on, drawn straight onto the scene's light grey: a
+// tuft of meadow under a gentle hill line that thins out toward the sides and the bottom, like a
+// vignette in a sketchbook, so the picture sits on the page instead of in a frame.
+struct Ground {
     float cx, cy, radius;
 
-    float hill(float x) const { return cy + 0.38f * radius + 4.0f * std::cos((x - cx) / 22.0f); }
+    float hill(float x) const { return cy + 0.3f * radius + 4.0f * std::cos((x - cx) / 22.0f); }
 
     Rgba paint(float px, float py) const
     {
-        const float r = length(px - cx, py - cy);
-        const float coverage = cover(r - radius, 1.5f);
-        if (coverage <= 0.0f) return {};
-        const float t = clamp01((py - (cy - radius)) / (2.0f * radius));
-        Rgb c = mix(hex(0xb7d4ef), hex(0xfbe4cc), smoothstep(0.05f, 0.72f, t));
         const float h = hill(px);
-        c = mix(c, mix(hex(0x93c46e), hex(0x5f9446), smoothstep(h, h + 22.0f, py)), cover(py < h ? h - py : -(py - h), 1.2f));
-        // A darker ring to frame the picture on the light grey screen.
-        c = mix(c, hex(0x9d93ae), smoothstep(radius - 3.0f, radius - 0.5f, r));
-        return layer(c, coverage);
+        const float land = cover(h - py, 1.2f);
+        if (land <= 0.0f) return {};
+        // Fades out sideways and downwards in an oval around the middle of the hill.
+        const float dx = (px - cx) / radius, dy = (py - h) / (0.55f * radius);
+        const float fade = 1.0f - smoothstep(0.55f, 1.0f, length(dx, std::max(0.0f, dy) + 0.15f));
+        const Rgb c = mix(hex(0x9ccb76), hex(0x6a9f4e), smoothstep(h, h + 18.0f, py));
+        return layer(c, land * fade);
     }
-    float inside(float px, float py) const { return cover(length(px - cx, py - cy) - (radius - 2.5f), 1.0f); }
+    // Everything else in the picture stays well inside its cell.
+    float inside(float px, float py) const { return cover(length(px - cx, py - cy) - (radius - 2.5f), 3.0f); }
 };
 
 // A small rotated petal for the interludes: base at (x0, y0), pointing along `angle`.
@@ -55,24 +56,30 @@ Rgba small_petal(float px, float py, float x0, float y0, float angle, float len,
 
 Image paint_flying_petal(int w, int h)
 {
+    // The game draws this 2:1 picture on an L × 0.8 L quad, stretching it 1.6 times across, so the
+    // petal is laid out in drawn proportions (y measured in x's units) and squeezed into the
+    // picture: on screen it comes out a slender petal with a soft point, not a blunt wedge.
+    constexpr float stretch = 1.6f;
     const float x0 = 12.0f, x1 = static_cast<float>(w) - 12.0f, cy = 0.5f * static_cast<float>(h);
     const Rgb blush = hex(0xf08fb0), body = hex(0xfcdde7), tip = hex(0xfff6f8), deep = hex(0xe9a3bb);
     return render(w, h, 4, [&](float px, float py) {
         const float s = (px - x0) / (x1 - x0);
+        const float y = (py - cy) * stretch;
         // A gentle curl: the midline arches up a little.
-        const float mid = cy + 3.0f - 7.0f * std::sin(pi * clamp01(s));
-        const float hw = lens(s, 37.0f, 0.62f, 0.55f);
-        const float d = std::max({std::fabs(py - mid) - hw, x0 - px, px - x1});
+        const float mid = 4.0f - 9.0f * std::sin(pi * clamp01(s));
+        const float hw = lens(s, 36.0f, 0.58f, 0.72f);
+        const float across_d = (std::fabs(y - mid) - hw) / stretch;  // in picture pixels
+        const float d = std::max({across_d, x0 - px, px - x1});
         const float coverage = cover(d, 1.4f);
         if (coverage <= 0.0f) return Rgba{};
-        const float across = hw > 0 ? (py - mid) / hw : 0.0f;
+        const float across = hw > 0 ? (y - mid) / hw : 0.0f;
         Rgb c = mix(blush, body, smoothstep(0.0f, 0.35f, s));
         c = mix(c, tip, smoothstep(0.5f, 1.0f, s));
         // Lit on top, curling into a pinker shade underneath, with a faint midrib.
         c = mix(c, deep, 0.45f * smoothstep(0.1f, 1.0f, across));
         c = c * (1.0f + 0.05f * smoothstep(0.0f, -0.8f, across));
-        c = mix(c, deep, 0.3f * std::exp(-(py - mid) * (py - mid) / 3.0f) * (1.0f - smoothstep(0.5f, 0.9f, s)));
-        c = mix(deep, c, smoothstep(0.0f, 5.0f, -d));
+        c = mix(c, deep, 0.3f * std::exp(-(y - mid) * (y - mid) / 6.0f) * (1.0f - smoothstep(0.5f, 0.9f, s)));
+        c = mix(deep, c, smoothstep(0.0f, 4.0f, -d));
         return layer(c, coverage);
     });
 }
@@ -83,46 +90,45 @@ Image paint_star(int w, int h)
     const float limit = 0.5f * static_cast<float>(std::min(w, h)) - 5.0f;
     return render(w, h, 4, [&](float px, float py) {
         const float x = px - cx, y = py - cy, r = length(x, y);
-        // A bright core in a wide soft glow, crossed by a faint four-ray sparkle and a fainter
-        // diagonal pair; everything fades out before the margin.
-        const float core = std::exp(-(r * r) / (2.0f * 5.0f * 5.0f));
-        const float glow = 0.45f * std::exp(-(r * r) / (2.0f * 13.0f * 13.0f)) + 0.18f * std::exp(-r / 16.0f);
+        // Most stars are drawn 2-4 px wide, where a screen pixel spans 30-60 texels: the light
+        // must sit in a broad, smooth core (a good quarter of the cell across) so that a star
+        // keeps its brightness wherever it falls between pixels. Around it a soft glow, and a
+        // faint four-ray sparkle that only the few large stars resolve.
+        const float core = std::exp(-std::pow(r / 17.0f, 2.4f));
+        const float glow = 0.42f * std::exp(-(r * r) / (2.0f * 22.0f * 22.0f));
         auto ray = [](float along, float across, float reach, float width) {
             return std::exp(-(across * across) / (2.0f * width * width)) * std::exp(-std::fabs(along) / reach);
         };
-        const float d1 = (x + y) * 0.70710678f, d2 = (x - y) * 0.70710678f;
-        const float rays = 0.55f * (ray(x, y, 15.0f, 1.6f) + ray(y, x, 15.0f, 1.6f)) +
-                           0.22f * (ray(d1, d2, 8.0f, 1.3f) + ray(d2, d1, 8.0f, 1.3f));
-        const float window = 1.0f - smoothstep(limit - 16.0f, limit, r);
+        const float rays = 0.3f * (ray(x, y, 17.0f, 2.2f) + ray(y, x, 17.0f, 2.2f)) * smoothstep(6.0f, 20.0f, r);
+        const float window = 1.0f - smoothstep(limit - 18.0f, limit, r);
         const float a = clamp01(core + glow + rays) * window;
-        const Rgb c = mix(hex(0xd6e4ff), hex(0xffffff), clamp01(core * 1.5f + rays * 0.5f));
+        const Rgb c = mix(hex(0xdae6ff), hex(0xfffdf6), clamp01(core * 1.3f));
         return layer(c, a);
     });
 }
 
 Image paint_interlude_rest(int w, int h)
 {
-    const Badge badge{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f};
+    const Ground ground{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f};
     const Rgb pink = hex(0xf4a7c0), pale = hex(0xfde6ee);
     return render(w, h, 4, [&](float px, float py) {
-        Rgba out = badge.paint(px, py);
-        if (out.a <= 0.0f) return out;
-        const float inside = badge.inside(px, py);
+        Rgba out = ground.paint(px, py);
+        const float inside = ground.inside(px, py);
         // The path the petal came down on: dots growing as they near it.
         for (int i = 0; i < 7; ++i) {
             const float t = static_cast<float>(i) / 7.0f;
             const float dx = 18.0f + t * 38.0f, dy = 26.0f + 50.0f * t * t - 10.0f * std::sin(t * pi);
             const float rad = 0.9f + 1.3f * t;
-            out = over(layer(hex(0xffffff), cover(length(px - dx, py - dy) - rad, 1.0f) * (0.4f + 0.5f * t) * inside), out);
+            out = over(layer(hex(0xf7bfd2), cover(length(px - dx, py - dy) - rad, 1.0f) * (0.4f + 0.5f * t) * inside), out);
         }
         // A wisp of wind above.
         {
             const float wy = 34.0f + 4.0f * std::sin((px - 50.0f) / 11.0f);
             const float along = smoothstep(50.0f, 64.0f, px) * (1.0f - smoothstep(90.0f, 106.0f, px));
-            out = over(layer(hex(0xffffff), cover(std::fabs(py - wy) - 0.8f, 1.0f) * along * 0.55f * inside), out);
+            out = over(layer(hex(0xa9b9cf), cover(std::fabs(py - wy) - 0.8f, 1.0f) * along * 0.7f * inside), out);
         }
         // The petal resting on the hill, with a soft shadow.
-        const float rest_x = 58.0f, rest_y = badge.hill(rest_x + 13.0f) - 3.5f;
+        const float rest_x = 58.0f, rest_y = ground.hill(rest_x + 13.0f) - 3.5f;
         {
             const float sx = (px - rest_x - 14.0f) / 15.0f, sy = (py - rest_y - 4.0f) / 3.0f;
             out = over(layer(hex(0x3f6a33), 0.35f * std::exp(-(sx * sx + sy * sy)) * inside), out);
@@ -134,23 +140,22 @@ Image paint_interlude_rest(int w, int h)
 
 Image paint_interlude_bud(int w, int h)
 {
-    const Badge badge{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f};
-    const float cx = badge.cx;
-    const float ground = badge.hill(cx) + 2.0f;
+    const Ground ground{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f};
+    const float cx = ground.cx;
+    const float foot = ground.hill(cx) + 2.0f;
     const float bud_y = 40.0f;  // centre of the bud
     return render(w, h, 4, [&](float px, float py) {
-        Rgba out = badge.paint(px, py);
-        if (out.a <= 0.0f) return out;
-        const float inside = badge.inside(px, py);
+        Rgba out = ground.paint(px, py);
+        const float inside = ground.inside(px, py);
         // A warm glow behind the bud: it is about to open and rise.
         {
             const float r = length(px - cx, py - bud_y);
-            out = over(layer(hex(0xfff3c8), 0.75f * std::exp(-(r * r) / (2.0f * 15.0f * 15.0f)) * inside), out);
+            out = over(layer(hex(0xffe49a), 0.6f * std::exp(-(r * r) / (2.0f * 15.0f * 15.0f)) * inside), out);
         }
         // Stem and two leaves.
         {
             const float sx = cx + 1.5f * std::sin((py - bud_y) / 12.0f);
-            const float d = std::max(std::fabs(px - sx) - 1.6f, std::max(bud_y - py, py - ground));
+            const float d = std::max(std::fabs(px - sx) - 1.6f, std::max(bud_y - py, py - foot));
             out = over(layer(hex(0x4f8a3a), cover(d, 1.0f) * inside), out);
         }
         out = over(scale_alpha(small_petal(px, py, cx + 1.0f, 72.0f, -0.65f, 17.0f, 4.5f, hex(0x4f8a3a), hex(0x8cc262)), inside), out);
@@ -179,7 +184,7 @@ Image paint_interlude_bud(int w, int h)
             const float plus = std::min(std::fabs(sx), std::fabs(sy));
             const float reach = std::max(std::fabs(sx), std::fabs(sy));
             const float a = cover(plus - 0.5f, 1.0f) * cover(reach - 2.2f * s[2], 1.0f) + cover(length(sx, sy) - s[2] * 0.7f, 1.0f);
-            out = over(layer(hex(0xfffbe8), clamp01(a) * inside), out);
+            out = over(layer(hex(0xf5c242), clamp01(a) * inside), out);
         }
         return out;
     });
@@ -224,39 +229,51 @@ Image paint_cloud(int w, int h)
 
 Image paint_backdrop(int w, int h)
 {
-    // A landscape at dusk across the whole picture: far hazy ranges on the horizon, a nearer
-    // range and a meadow rising to the hilltop the flower stands on, the sun setting behind the
-    // far range. The sky fades by its height above the horizon, so the picture ends in a band
-    // that follows the hills; toward the sides everything takes the colour of the evening sky
-    // around it before it fades out, and no outline of the picture shows.
+    // A dusk landscape that runs across the whole picture: a far hazy range on the horizon with
+    // the sun setting behind it, a nearer range and a meadow ridge the flower stands on, mist
+    // lying in the valleys between them. The sky fades by its height above the horizon, so the
+    // picture ends in a band that follows the hills. Every range keeps its tone across the width,
+    // so the flower does not stand in a spotlight; only in the last few percent at each side do
+    // the ranges turn into the evening haze, the scene's background colour, so the land seems to
+    // go on beyond the picture.
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    const float sun_u = 0.30f, sun_v = 0.672f, sun_r = 0.046f;
+    const float sun_u = 0.30f, sun_v = 0.655f, sun_r = 0.046f;
     const Rgb evening = hex(0xffbc93);  // the scene's background colour, which the sky becomes
     auto ridge = [](float u, float base, float amp, float freq, float phase, std::uint32_t seed) {
         return base + amp * std::sin(u * freq + phase) + 0.6f * amp * (fbm(u * 5.0f, 0.5f, seed, 3) - 0.5f);
     };
+    struct Range {
+        float crest;     // height of the crest line here, in picture heights
+        float line;      // the same without its grass, for the mist
+        Rgb top, foot;   // at the crest and where the range meets the mist below it
+        float mist;      // how far below the crest the mist has fully risen
+    };
     return render(w, h, 2, [&](float px, float py) {
         const float u = px / fw, v = py / fh;
         const float pxu = 1.0f / fw;  // one pixel in u
-        const float far = ridge(u, 0.69f, 0.014f, 9.0f, 1.0f, 41);
-        // The nearer ranges round off toward the sides: the flower stands on a hilltop.
-        const float midr = ridge(u, 0.775f, 0.022f, 4.2f, 2.3f, 43) + 0.9f * (u - 0.5f) * (u - 0.5f);
-        float nearr = ridge(u, 0.865f, 0.016f, 3.1f, 0.4f, 47) + 2.2f * (u - 0.5f) * (u - 0.5f);
+        const float far = ridge(u, 0.675f, 0.012f, 9.0f, 1.0f, 41);
+        const float mid = ridge(u, 0.752f, 0.02f, 4.2f, 2.3f, 43);
+        const float meadow_line = ridge(u, 0.858f, 0.014f, 3.1f, 0.4f, 47) + 0.25f * (u - 0.5f) * (u - 0.5f);
         // Grass blades along the meadow's edge.
-        nearr -= 0.011f * std::pow(value_noise(u * 300.0f, 0.0f, 53), 2.0f) + 0.006f * value_noise(u * 60.0f, 3.0f, 59);
+        const float meadow = meadow_line - 0.008f * std::pow(value_noise(u * 300.0f, 0.0f, 53), 2.0f) + 0.005f * value_noise(u * 60.0f, 3.0f, 59);
+        const std::array<Range, 3> ranges{{
+            {far, far, hex(0xf1b195), hex(0xf8c4a4), 0.05f},
+            {mid, mid, hex(0xdc9a94), hex(0xf0b8a0), 0.07f},
+            {meadow, meadow_line, hex(0xbe8490), hex(0xa8707f), 0.2f},
+        }};
         const float above = far - v;  // height above the horizon, in picture heights
 
-        // Sky: golden at the horizon, brightest around the sun, turning into the evening colour
-        // with height; a few soft rose streaks lie along the horizon.
+        // Sky: golden along the horizon, brightest around the sun, turning into the evening
+        // colour with height; a few soft rose streaks lie along the horizon.
         const float sun_glow = std::exp(-((u - sun_u) * (u - sun_u)) / 0.05f);
-        // The golden band lies along the horizon and thins away from the sun toward the sides.
-        const float band = std::exp(-((u - 0.42f) * (u - 0.42f)) / 0.09f);
-        Rgb sky = mix(hex(0xffe6ad), hex(0xffcf98), smoothstep(0.0f, 0.12f, above) * (1.0f - 0.5f * sun_glow));
-        sky = mix(sky, evening, std::max(smoothstep(0.08f, 0.34f, above), 1.0f - band));
+        // The golden band thins away from the sun and is gone before the sides.
+        const float band = std::exp(-((u - 0.42f) * (u - 0.42f)) / 0.07f);
+        Rgb sky = mix(hex(0xffe3ab), hex(0xffcf9c), smoothstep(0.0f, 0.1f, above) * (1.0f - 0.5f * sun_glow));
+        sky = mix(sky, evening, std::max(smoothstep(0.06f, 0.3f, above) * (1.0f - 0.35f * sun_glow), 1.0f - band));
         const float streak = smoothstep(0.55f, 0.75f, fbm(u * 3.0f, above * 26.0f, 23, 3)) *
-                             std::exp(-((above - 0.2f) * (above - 0.2f)) / 0.004f);
-        sky = mix(sky, hex(0xf49a8c), 0.35f * streak);
-        Rgba out = layer(sky, 1.0f - smoothstep(0.16f, 0.44f, above));
+                             std::exp(-((above - 0.17f) * (above - 0.17f)) / 0.004f);
+        sky = mix(sky, hex(0xf49a8c), 0.3f * streak);
+        Rgba out = layer(sky, 1.0f - smoothstep(0.14f, 0.42f, above));
 
         // The low sun and its halo, half gone behind the far range.
         {
@@ -264,16 +281,30 @@ Image paint_backdrop(int w, int h)
             out = over(layer(hex(0xfff0c0), 0.55f * std::exp(-(r * r) / (2.0f * 0.065f * 0.065f))), out);
             out = over(layer(hex(0xfff8e4), cover((r - sun_r) / pxu, 2.0f)), out);
         }
-        // Three ranges, hazy rose far away to deep plum in front; each reaches the bottom.
-        out = over(layer(mix(hex(0xeeac90), hex(0xdc9688), smoothstep(far, far + 0.12f, v)), cover((far - v) / pxu, 1.5f)), out);
-        out = over(layer(mix(hex(0xb06e7e), hex(0x8c5269), smoothstep(midr, midr + 0.1f, v)), cover((midr - v) / pxu, 1.5f)), out);
-        out = over(layer(mix(hex(0x5a3455), hex(0x3a2040), smoothstep(nearr, 1.0f, v)), cover((nearr - v) / pxu, 1.2f)), out);
+        // The ranges from far to near, each reaching the bottom; under each crest its colour
+        // pales into the mist in front of the next range.
+        float depth = -1.0f;  // how far below the crest of the range in front this point lies
+        for (const Range& range : ranges) {
+            const float below = v - range.crest;
+            if (below > -pxu) depth = v - range.line;
+            const Rgb c = mix(range.top, range.foot, smoothstep(0.0f, range.mist, below));
+            out = over(layer(c, cover(-below / pxu, 1.5f)), out);
+        }
+        // The sun lights the haze along the horizon around it, over the far range too.
+        {
+            const float r = length((u - sun_u) * 0.6f, v - (sun_v + 0.03f));
+            out = over(layer(hex(0xffd9a8), 0.35f * std::exp(-(r * r) / (2.0f * 0.05f * 0.05f)) * out.a), out);
+        }
 
-        // Toward the sides the land melts into the evening haze, then the picture fades out.
+        // At the sides everything turns into the evening haze, as mist rising out of the
+        // valleys: the crests run almost to the edge, the ground below them fades sooner, and
+        // the width wanders a little, so no straight edge of the picture shows.
         if (out.a <= 0.0f) return out;
         const float side = std::min(u, 1.0f - u);
-        const Rgb c = mix(Rgb{out.r / out.a, out.g / out.a, out.b / out.a}, evening, 1.0f - smoothstep(0.02f, 0.3f, side));
-        return layer(c, out.a * smoothstep(0.012f, 0.08f, side));
+        const float reach = 0.06f + 0.07f * smoothstep(0.0f, 0.05f, depth) +
+                            0.03f * fbm(v * 7.0f, u < 0.5f ? 2.0f : 9.0f, 61, 3);
+        const Rgb c = mix(Rgb{out.r / out.a, out.g / out.a, out.b / out.a}, evening, 1.0f - smoothstep(0.012f, reach, side));
+        return layer(c, out.a);
     });
 }
 

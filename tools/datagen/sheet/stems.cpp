@@ -24,12 +24,13 @@ struct Leaf {
 };
 
 // The upper leaf shows in the lift-off view, whose bottom edge cuts the stem just under the
-// blossom's petals; the lower two show beneath the growing flowers' blossoms. Leaves rise steeply
-// so that they end inside the picture's margin.
+// blossom's petals; the lower two show beneath the growing flowers' blossoms, where the stem is
+// drawn about a fifth of its size, so they are broad enough to stay leaves there. They rise
+// steeply so that they end inside the picture's margin.
 constexpr std::array<Leaf, 3> leaves{{
-    {420.0f, 1.0f, 0.8f, 82.0f, 21.0f, 0.004f},
-    {555.0f, -1.0f, 0.74f, 82.0f, 23.0f, 0.004f},
-    {680.0f, 1.0f, 0.7f, 76.0f, 21.0f, 0.0045f},
+    {400.0f, 1.0f, 0.98f, 128.0f, 31.0f, 0.0022f},
+    {545.0f, -1.0f, 0.92f, 132.0f, 33.0f, 0.0022f},
+    {675.0f, 1.0f, 0.88f, 124.0f, 31.0f, 0.0024f},
 }};
 
 Image paint_stem(int w, int h, const StemPalette& pal)
@@ -38,7 +39,7 @@ Image paint_stem(int w, int h, const StemPalette& pal)
     const float foot = static_cast<float>(h) * 8.0f / 9.0f;
     const float top = 10.0f;
     auto centre = [&](float y) { return cx0 + 4.0f * std::sin(pi * clamp01((foot - y) / (foot - top))); };
-    auto half_width = [&](float y) { return 27.0f + 5.0f * clamp01((y - top) / (foot - top)); };
+    auto half_width = [&](float y) { return 26.0f + 4.0f * clamp01((y - top) / (foot - top)); };
 
     return render(w, h, 3, [&](float px, float py) {
         Rgba out;
@@ -127,11 +128,12 @@ Image paint_stem(int w, int h, const StemPalette& pal)
 
 Image paint_stem_tinted(int w, int h)
 {
-    // Light greys with a clear green lead: the game multiplies them by a mauve, and the green
-    // keeps the product a plant's olive instead of a lilac wire.
-    return paint_stem(w, h, {.shadow = hex(0x9cc68a), .body = hex(0xbae0a2), .light = hex(0xe4f7d4), .rim = hex(0xd6edc4),
-                             .leaf_base = hex(0xa8d88c), .leaf_tip = hex(0xd6f2be), .midrib = hex(0x8cbc78),
-                             .soil = hex(0xbcb2a6), .grass = hex(0xb4d6a0), .root = hex(0xaca294)});
+    // Light greens whose green is about twice their red and blue: the game multiplies them by a
+    // lilac of about (0.75, 0.5, 0.75), which halves green against the others, and this lead keeps
+    // the product a sage green plant instead of a grey wire.
+    return paint_stem(w, h, {.shadow = hex(0x92cc8a), .body = hex(0x98e692), .light = hex(0xc4f8ba), .rim = hex(0xb6f0ae),
+                             .leaf_base = hex(0x90e288), .leaf_tip = hex(0xb8f4ac), .midrib = hex(0x7abe72),
+                             .soil = hex(0xbcb2a6), .grass = hex(0x9adc90), .root = hex(0xaca294)});
 }
 
 Image paint_stem_liftoff(int w, int h)
