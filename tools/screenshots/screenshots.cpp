@@ -100,6 +100,12 @@ const std::vector<Shot>& shots()
              p->ticks_until(180);
              return p;
          }},
+        // Most of the way charged: the flower stands on its hill before the dusk landscape.
+        {"7-liftoff-charge.png", [] {
+             auto p = seeded(scenes::liftoff::make_scene);
+             p->ticks_until(800, true);
+             return p;
+         }},
         // Charged to the full and launched; the blossom climbs past the clouds.
         {"7-liftoff.png", [] {
              auto p = seeded(scenes::liftoff::make_scene);
