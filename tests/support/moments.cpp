@@ -13,6 +13,7 @@
 #include "quillow/src/scenes/liftoff.hpp"
 #include "quillow/src/scenes/petalflight.hpp"
 #include "quillow/src/scenes/space.hpp"
+#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::moments {
 
@@ -59,16 +60,17 @@ bool Player::ending() const
 
 namespace {
 
-std::unique_ptr<Player> start(std::unique_ptr<ostrel::scene::Scene> (*make)(audio::Audio&))
+// The chapter as the story builds it, from the fixed seed.
+std::unique_ptr<Player> start(scenes::story::Chapter chapter)
 {
     random::seed(seed);
-    return std::make_unique<Player>(make);
+    return std::make_unique<Player>([chapter](audio::Audio& audio) { return scenes::story::make_scene(chapter, audio); });
 }
 
 // The scene played to `tick` with the interact key held throughout or never pressed.
-std::unique_ptr<Player> at(std::unique_ptr<ostrel::scene::Scene> (*make)(audio::Audio&), std::uint64_t tick, bool interact = false)
+std::unique_ptr<Player> at(scenes::story::Chapter chapter, std::uint64_t tick, bool interact = false)
 {
-    auto p = start(make);
+    auto p = start(chapter);
     p->ticks_until(tick, interact);
     return p;
 }
@@ -76,7 +78,7 @@ std::unique_ptr<Player> at(std::unique_ptr<ostrel::scene::Scene> (*make)(audio::
 // Plays the growing scene as a patient player: a press as soon as each ring may be planted.
 std::unique_ptr<Player> growing_until_end()
 {
-    auto p = start(scenes::growing::make_scene);
+    auto p = start(scenes::story::growing);
     while (!p->ending() && p->ticks < 20000) {
         const auto* g = p->thinker<scenes::growing::GrowingThinker>();
         p->tick(g != nullptr && g->ring_ticks >= 250 && g->ring_ticks % 2 == 0);
@@ -101,11 +103,11 @@ public:
 std::vector<Moment> all()
 {
     return {
-        {"intro@120", [] { return at(scenes::intro::make_scene, 120); }},
-        {"intro@3600", [] { return at(scenes::intro::make_scene, 3600); }},
+        {"intro@120", [] { return at(scenes::story::intro, 120); }},
+        {"intro@3600", [] { return at(scenes::story::intro, 3600); }},
         // Four properties chosen, the fifth swinging.
         {"focus@600", [] {
-             auto p = start(scenes::focus::make_scene);
+             auto p = start(scenes::story::focus);
              while (p->ticks < 600) p->tick(p->ticks % 120 == 60);
              return p;
          }},
@@ -115,9 +117,9 @@ std::vector<Moment> all()
              p->ticks_until(p->ticks + 600);
              return p;
          }},
-        {"petalflight@800", [] { return at(scenes::petalflight::make_scene, 800, true); }},
+        {"petalflight@800", [] { return at(scenes::story::petal_flight, 800, true); }},
         {"liftoff@launch", [] {
-             auto p = start(scenes::liftoff::make_scene);
+             auto p = start(scenes::story::liftoff);
              while (p->ticks < 5000) {
                  const auto* l = p->thinker<scenes::liftoff::LiftoffThinker>();
                  if (l != nullptr && l->launched) break;
@@ -125,8 +127,8 @@ std::vector<Moment> all()
              }
              return p;
          }},
-        {"space@600", [] { return at(scenes::space::make_scene, 600); }},
-        {"space@7400", [] { return at(scenes::space::make_scene, 7400); }},
+        {"space@600", [] { return at(scenes::story::space, 600); }},
+        {"space@7400", [] { return at(scenes::story::space, 7400); }},
     };
 }
 

@@ -57,7 +57,7 @@ const std::vector<Shot>& shots()
     static const std::vector<Shot> list{
         // The title has fully faded in over the field.
         {"1-intro.png", [] {
-             auto p = seeded(scenes::intro::make_scene);
+             auto p = seeded(chapter(scenes::story::intro));
              p->ticks_until(1150);
              return p;
          }},
@@ -65,7 +65,7 @@ const std::vector<Shot>& shots()
         // swinging. Each property is kept after that many ticks of its step.
         {"2-focus.png", [] {
              constexpr std::array<std::uint64_t, 6> keep_after{610, 210, 370, 120, 90, 40};
-             auto p = seeded(scenes::focus::make_scene);
+             auto p = seeded(chapter(scenes::story::focus));
              while (p->ticks < 5000) {
                  const auto* f = p->thinker<scenes::focus::FocusThinker>();
                  const auto step = static_cast<std::size_t>(f->step);
@@ -76,7 +76,7 @@ const std::vector<Shot>& shots()
          }},
         // Rings up to side 7 planted as soon as allowed, the last one opening.
         {"3-growing.png", [] {
-             auto p = seeded(scenes::growing::make_scene);
+             auto p = seeded(chapter(scenes::story::growing));
              while (p->ticks < 20000) {
                  const auto* g = p->thinker<scenes::growing::GrowingThinker>();
                  if (g->size > 7 && g->ring_ticks >= 239) break;
@@ -86,29 +86,29 @@ const std::vector<Shot>& shots()
          }},
         // The wind raised long enough for petals to stream across.
         {"4-petal-flight.png", [] {
-             auto p = seeded(scenes::petalflight::make_scene);
+             auto p = seeded(chapter(scenes::story::petal_flight));
              p->ticks_until(800, true);
              return p;
          }},
         {"5-interlude-1.png", [] {
-             auto p = seeded(chapter(quillow::scenes::story::first_interlude));
+             auto p = seeded(chapter(scenes::story::first_interlude));
              p->ticks_until(180);
              return p;
          }},
         {"6-interlude-2.png", [] {
-             auto p = seeded(chapter(quillow::scenes::story::second_interlude));
+             auto p = seeded(chapter(scenes::story::second_interlude));
              p->ticks_until(180);
              return p;
          }},
         // Most of the way charged: the flower stands on its hill before the dusk landscape.
         {"7-liftoff-charge.png", [] {
-             auto p = seeded(scenes::liftoff::make_scene);
+             auto p = seeded(chapter(scenes::story::liftoff));
              p->ticks_until(800, true);
              return p;
          }},
         // Charged to the full and launched; the blossom climbs past the clouds.
         {"7-liftoff.png", [] {
-             auto p = seeded(scenes::liftoff::make_scene);
+             auto p = seeded(chapter(scenes::story::liftoff));
              std::uint64_t launched_at = 0;
              while (p->ticks < 5000) {
                  const auto* l = p->thinker<scenes::liftoff::LiftoffThinker>();
@@ -120,7 +120,7 @@ const std::vector<Shot>& shots()
          }},
         // The end card has faded in.
         {"8-space.png", [] {
-             auto p = seeded(scenes::space::make_scene);
+             auto p = seeded(chapter(scenes::story::space));
              p->ticks_until(8400);
              return p;
          }},

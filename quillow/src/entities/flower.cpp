@@ -20,15 +20,6 @@ using ostrel::renderer::Vec2;
 
 namespace {
 
-// A held blossom moves and turns exactly like a free figure.
-void animate_head(Quillow& head, Entity& entity)
-{
-    head.rotation = advance_angle(head.rotation, head.spin);
-    head.phase = advance_angle(head.phase, head.wave);
-    entity.x += head.velocity[0];
-    entity.y += head.velocity[1];
-}
-
 // Stem first, then the blossom over its top, the stem from `stem_picture`: tinted or as it is.
 void draw_flower(const Entity& entity, RendererState& state, const Mat3& transform, const Quillow& head,
                  const std::array<float, 2>& stem_size, const std::array<float, 3>& stem_color, const sheet::Rect& stem_picture,
@@ -58,8 +49,8 @@ void draw_flower(const Entity& entity, RendererState& state, const Mat3& transfo
 void FlowerThinker::think(Entity& entity, ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext&)
 {
     growth += growth_speed;
-    stem_size[1] = std::sin(std::min(growth, 1.0f) * 3.1415927f * 0.5f) * stem_length;
-    animate_head(head, entity);
+    stem_size[1] = std::sin(std::min(growth, 1.0f) * std::numbers::pi_v<float> * 0.5f) * stem_length;
+    head.step(entity);
     // The blossom waits a little at full height before it opens.
     if (growth > 1.1f) {
         // A damped spring toward 1: it overshoots slightly and settles.
@@ -80,7 +71,7 @@ void FlowerThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
 void LiftoffFlowerThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
 {
     stem_size[1] = stem_length;
-    animate_head(head, entity);
+    head.step(entity);
     charge_phase += charge_speed;
     // At most one tick sound per think, however fast the charge.
     if (charge_phase >= std::numbers::pi && !launched) {

@@ -1,6 +1,7 @@
 #include "quillow/src/entities/petal.hpp"
 
 #include "quillow/sheet/regions.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
 
@@ -37,15 +38,11 @@ void FlyingPetalThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::ga
 
 void FlyingPetalThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
 {
-    ostrel::renderer::SpriteDrawInfo sprite;
     const Vec2 position(static_cast<float>(entity.x), static_cast<float>(entity.y));
-    sprite.transform = ostrel::renderer::scale(
-        ostrel::renderer::rotate(ostrel::renderer::translate(transform, position), rotation), Vec2(size[0], size[1]));
-    sprite.transform_offset = {-0.5f, -0.5f};
-    sprite.tex_coords = sheet::flying_petal;
-    sprite.color = {1.0f, 1.0f, 1.0f};
-    sprite.alpha = alpha;
-    state.draw_sprite(sprite);
+    draw::picture(state,
+                  ostrel::renderer::scale(ostrel::renderer::rotate(ostrel::renderer::translate(transform, position), rotation),
+                                          Vec2(size[0], size[1])),
+                  sheet::flying_petal, alpha);
 }
 
 void FlyingPetalThinker::handle_message(const ostrel::entity::Message& envelope, Entity&, ostrel::scene::Scene&,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstddef>
 #include <limits>
 #include <type_traits>
@@ -51,7 +52,7 @@ const std::vector<Turn>* petal_turns(int count)
     auto& turns = table[static_cast<std::size_t>(count)];
     if (turns.empty()) {
         for (int i = 0; i < count; ++i) {
-            const float angle = static_cast<float>(i) / (static_cast<float>(count) * 0.5f) * 3.1415927f;
+            const float angle = static_cast<float>(i) / (static_cast<float>(count) * 0.5f) * std::numbers::pi_v<float>;
             const Mat3 r = ostrel::renderer::rotate(Mat3(1.0f), angle);
             turns.push_back({r[0][0], r[0][1]});
         }
@@ -63,6 +64,11 @@ const std::vector<Turn>* petal_turns(int count)
 
 void Quillow::think(ostrel::entity::Entity& entity, ostrel::scene::Scene& /*scene*/,
                     ostrel::gameloop::LoopContext& /*context*/)
+{
+    step(entity);
+}
+
+void Quillow::step(ostrel::entity::Entity& entity)
 {
     rotation = advance_angle(rotation, spin);
     phase = advance_angle(phase, wave);
@@ -109,7 +115,7 @@ void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) c
     // Petal i points at 2πi / petal_count; the ripple slides each petal along its own axis.
     const std::vector<Turn>* turns = petal_turns(petal_count);
     for (int i = 0; i < petal_count; ++i) {
-        const float angle = static_cast<float>(i) / (static_cast<float>(petal_count) * 0.5f) * 3.1415927f;
+        const float angle = static_cast<float>(i) / (static_cast<float>(petal_count) * 0.5f) * std::numbers::pi_v<float>;
         const float offset_y = std::sin(static_cast<float>(wave_count) * angle - static_cast<float>(phase)) * wave - 0.87f;
         Mat3 turned;
         if (turns != nullptr) {
@@ -146,9 +152,13 @@ void random_colors(Quillow& head, random::Random& rng)
 void random_shape(Quillow& head, random::Random& rng)
 {
     head.spin = rng.f32(0.001f, 0.01f);
-    head.petal_count = static_cast<std::int16_t>(8 + (rng.bits() >> 29));
+    head.petal_count = random_petal_count(rng);
     head.wave = rng.f32(0.0f, 0.05f);
-    head.wave_count = (rng.bits() & 0x8000'0000u) != 0 ? 4 : 2;
+    head.wave_count = random_wave_count(rng);
 }
+
+std::int16_t random_petal_count(random::Random& rng) { return static_cast<std::int16_t>(8 + (rng.bits() >> 29)); }
+
+std::int16_t random_wave_count(random::Random& rng) { return (rng.bits() & 0x8000'0000u) != 0 ? 4 : 2; }
 
 }  // namespace quillow::entities::quillow

@@ -24,6 +24,8 @@ public:
     void handle_message(const ostrel::entity::Message& message, ostrel::entity::Entity& entity,
                         ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
 
+    // One tick of motion: turns by `spin`, advances the ripple and moves `entity` by `velocity`.
+    void step(ostrel::entity::Entity& entity);
     // Draws the figure centred on the origin of `m`: petals first, then the head over them.
     void draw_head(ostrel::renderer::RendererState& state, const ostrel::renderer::Mat3& m) const;
 
@@ -45,5 +47,9 @@ public:
 void random_colors(Quillow& head, random::Random& rng);
 // A random turn and ripple: spin, 8 to 15 petals, wave, and 2 or 4 waves.
 void random_shape(Quillow& head, random::Random& rng);
+// 8 to 15 petals, from the top three bits of a word.
+std::int16_t random_petal_count(random::Random& rng);
+// Four ripples when the top bit of a fresh word is set, else two.
+std::int16_t random_wave_count(random::Random& rng);
 
 }  // namespace quillow::entities::quillow

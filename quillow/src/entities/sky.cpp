@@ -3,6 +3,7 @@
 #include <cmath>
 #include "quillow/sheet/regions.hpp"
 
+#include "quillow/src/draw.hpp"
 #include "quillow/src/entities/turning.hpp"
 
 namespace quillow::entities::sky {
@@ -21,14 +22,9 @@ void StarThinker::think(Entity&, ostrel::scene::Scene&, ostrel::gameloop::LoopCo
 void StarThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
 {
     if (brightness <= 0.0f) return;
-    ostrel::renderer::SpriteDrawInfo sprite;
     const Vec2 position(static_cast<float>(entity.x), static_cast<float>(entity.y));
-    sprite.transform = ostrel::renderer::scale(ostrel::renderer::translate(transform, position), Vec2(size[0], size[1]));
-    sprite.transform_offset = {-0.5f, -0.5f};
-    sprite.tex_coords = sheet::star;
-    sprite.color = {1.0f, 1.0f, 1.0f};
-    sprite.alpha = brightness;
-    state.draw_sprite(sprite);
+    draw::picture(state, ostrel::renderer::scale(ostrel::renderer::translate(transform, position), Vec2(size[0], size[1])),
+                  sheet::star, brightness);
 }
 
 void OrbiterThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)

@@ -11,7 +11,6 @@
 #include "quillow/src/draw.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/messages.hpp"
-#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::focus {
 
@@ -134,7 +133,6 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<FocusThinker>(audio));
-    scene->add_thinker(story::fade_thinker(story::focus, audio));
     return scene;
 }
 

@@ -10,7 +10,6 @@
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::growing {
 
@@ -141,7 +140,6 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<GrowingThinker>(audio));
-    scene->add_thinker(story::fade_thinker(story::growing, audio));
     return scene;
 }
 

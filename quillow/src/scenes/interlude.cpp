@@ -3,7 +3,6 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/messages.hpp"
-#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::interlude {
 
@@ -24,12 +23,10 @@ void InterludeThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererSta
     draw::picture(state, transform, region);
 }
 
-std::unique_ptr<ostrel::scene::Scene> make_scene(story::Chapter chapter, const sheet::Rect& picture,
-                                                 audio::Audio& audio)
+std::unique_ptr<ostrel::scene::Scene> make_scene(const sheet::Rect& picture)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<InterludeThinker>(picture, 100.0f));
-    scene->add_thinker(story::fade_thinker(chapter, audio));
     return scene;
 }
 

@@ -8,8 +8,6 @@
 
 #include "ostrel/src/scene.hpp"
 #include "quillow/sheet/regions.hpp"
-#include "quillow/src/audio.hpp"
-#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::interlude {
 
@@ -26,8 +24,7 @@ public:
     float size;          // drawn side in world units
 };
 
-// A short scene that shows one picture from the sheet, then hands over to the chapter after its own.
-std::unique_ptr<ostrel::scene::Scene> make_scene(story::Chapter chapter, const sheet::Rect& picture,
-                                                 audio::Audio& audio);
+// A short scene that shows one picture from the sheet, then ends by itself.
+std::unique_ptr<ostrel::scene::Scene> make_scene(const sheet::Rect& picture);
 
 }  // namespace quillow::scenes::interlude

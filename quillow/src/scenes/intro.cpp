@@ -9,13 +9,14 @@
 #include "quillow/src/entities/cards.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::intro {
 
 namespace {
 
 using entities::quillow::Quillow;
+using entities::quillow::random_petal_count;
+using entities::quillow::random_wave_count;
 
 constexpr int drifting_heads = 800;
 constexpr int first_ring = 20;
@@ -30,12 +31,6 @@ ostrel::entity::Entity head_entity(double x, double y, const Quillow& head)
     entity.add_thinker(std::make_unique<Quillow>(head));
     return entity;
 }
-
-// 8 to 15 petals from the top three bits of a word.
-std::int16_t random_petal_count(random::Random& rng) { return static_cast<std::int16_t>(8 + (rng.bits() >> 29)); }
-
-// Four ripples when the top bit of a fresh word is set, else two.
-std::int16_t random_wave_count(random::Random& rng) { return (rng.bits() & 0x8000'0000u) != 0 ? 4 : 2; }
 
 // A field of heads drifting straight away from the centre, dimmer and brighter than white.
 void add_drifting_field(ostrel::scene::Scene& scene, random::Random& rng)
@@ -127,7 +122,6 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<IntroSceneThinker>(audio));
-    scene->add_thinker(story::fade_thinker(story::intro, audio));
 
     random::Random& rng = random::rng();
     add_drifting_field(*scene, rng);

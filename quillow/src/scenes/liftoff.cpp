@@ -14,7 +14,6 @@
 #include "quillow/src/entities/sky.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::liftoff {
 
@@ -128,7 +127,6 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<LiftoffThinker>(audio));
-    scene->add_thinker(story::fade_thinker(story::liftoff, audio));
     add_stars(*scene);
     add_flower(*scene, audio);
     return scene;

@@ -10,7 +10,6 @@
 #include "quillow/src/entities/petal.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::petalflight {
 
@@ -74,7 +73,6 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
 {
     auto scene = std::make_unique<ostrel::scene::Scene>();
     scene->add_thinker(std::make_unique<PetalSceneThinker>(audio));
-    scene->add_thinker(story::fade_thinker(story::petal_flight, audio));
     return scene;
 }
 

@@ -12,7 +12,6 @@
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/entities/sky.hpp"
 #include "quillow/src/random.hpp"
-#include "quillow/src/scenes/story.hpp"
 
 namespace quillow::scenes::space {
 
@@ -200,7 +199,6 @@ std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)
     card.add_thinker(std::make_unique<entities::end::End>());
     scene->add_entity(std::move(card));
     scene->add_thinker(std::make_unique<SpaceThinker>(audio));
-    scene->add_thinker(story::fade_thinker(story::space, audio));
     return scene;
 }
 

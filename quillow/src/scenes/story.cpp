@@ -29,10 +29,8 @@ constexpr std::array<Page, 8> pages{{
     {focus::make_scene, growing, true},
     {growing::make_scene, petal_flight, true},
     {petalflight::make_scene, first_interlude, false},
-    {[](audio::Audio& a) { return interlude::make_scene(first_interlude, sheet::interlude_rest, a); },
-     second_interlude, false},
-    {[](audio::Audio& a) { return interlude::make_scene(second_interlude, sheet::interlude_bud, a); }, liftoff,
-     false},
+    {[](audio::Audio&) { return interlude::make_scene(sheet::interlude_rest); }, second_interlude, false},
+    {[](audio::Audio&) { return interlude::make_scene(sheet::interlude_bud); }, liftoff, false},
     {liftoff::make_scene, space, true},
     {space::make_scene, intro, true},
 }};
@@ -41,13 +39,10 @@ constexpr std::array<Page, 8> pages{{
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t number, audio::Audio& audio)
 {
-    return pages[number % pages.size()].build(audio);
-}
-
-std::unique_ptr<ostrel::scene::SceneThinker> fade_thinker(Chapter chapter, audio::Audio& audio)
-{
-    const Page& page = pages[chapter];
-    return std::make_unique<fadethinker::FadeThinker>(page.next, page.fade_music, audio);
+    const Page& page = pages[number % pages.size()];
+    auto scene = page.build(audio);
+    scene->add_thinker(std::make_unique<fadethinker::FadeThinker>(page.next, page.fade_music, audio));
+    return scene;
 }
 
 }  // namespace quillow::scenes::story

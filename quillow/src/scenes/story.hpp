@@ -1,7 +1,7 @@
 #pragma once
 // The order of play, written once: which scene follows which and whether the music fades with the
-// picture. Every scene ends with a fade thinker made here from its page; when a fade-out is
-// complete the thinker builds the page it names as next.
+// picture. Each scene's own builder knows nothing of its place: the story adds the fade thinker
+// from its page last, and when a fade-out is complete that thinker builds the page it names next.
 
 #include <cstdint>
 #include <memory>
@@ -23,11 +23,9 @@ enum Chapter : std::uint8_t {
     space,
 };
 
-// Builds scene `number`, a complete scene with its fade thinker last. Numbers past the last
-// chapter wrap round (8 is the intro again).
+// Builds scene `number` with its scene's own builder and adds its fade thinker last, which names
+// the next chapter and whether the music fades. Numbers past the last chapter wrap round (8 is
+// the intro again).
 std::unique_ptr<ostrel::scene::Scene> make_scene(std::uint8_t number, audio::Audio& audio);
-
-// The fade thinker that ends `chapter`: it names the next chapter and whether the music fades.
-std::unique_ptr<ostrel::scene::SceneThinker> fade_thinker(Chapter chapter, audio::Audio& audio);
 
 }  // namespace quillow::scenes::story

@@ -6,8 +6,14 @@
 
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/src/messages.hpp"
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/scenes/focus.hpp"
+#include "quillow/src/scenes/growing.hpp"
+#include "quillow/src/scenes/interlude.hpp"
 #include "quillow/src/scenes/intro.hpp"
+#include "quillow/src/scenes/liftoff.hpp"
+#include "quillow/src/scenes/petalflight.hpp"
+#include "quillow/src/scenes/space.hpp"
 #include "quillow/src/scenes/story.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 
@@ -18,6 +24,21 @@ using quillow::scenes::fadethinker::FadeThinker;
 using quillow::scenes::story::make_scene;
 using quillow::testing::scene_thinker;
 namespace msg = quillow::messages;
+
+// Whether the scene's first scene thinker is a `T`, the thinker that makes each scene what it is.
+template <class T>
+bool first_thinker_is(const ostrel::scene::Scene& scene)
+{
+    return scene.thinker_count() > 0 && dynamic_cast<const T*>(&scene.thinker(0)) != nullptr;
+}
+
+// Whether the scene is an interlude showing `picture`.
+bool interlude_showing(const ostrel::scene::Scene& scene, const quillow::sheet::Rect& picture)
+{
+    using quillow::scenes::interlude::InterludeThinker;
+    const auto* thinker = scene.thinker_count() > 0 ? dynamic_cast<const InterludeThinker*>(&scene.thinker(0)) : nullptr;
+    return thinker != nullptr && thinker->region == picture;
+}
 
 class Fade : public quillow::testing::GameFixture {
 protected:
@@ -145,24 +166,42 @@ TEST_F(Fade, DispatchUsesTheLowThreeBits)
     }
 }
 
-// The order of play: every scene's last scene thinker is its fade thinker, naming the next scene
-// and whether the music fades with the picture.
-TEST_F(Fade, EveryScenesFadeThinkerNamesTheNextOne)
+// The order of play as the player meets it: ending each scene fades to white and brings the
+// next one, and the music fades with the picture except where one track carries on from the petal
+// flight through both interludes. Nothing in the space scene ends it; if it ended, the intro
+// would follow.
+TEST_F(Fade, EndingEachSceneBringsTheNextInTheOrderOfPlay)
 {
-    struct Link {
-        std::uint8_t scene, next;
-        bool fade_music;
+    struct Step {
+        const char* name;
+        bool (*is)(const ostrel::scene::Scene& scene);
+        bool music_fades;
     };
-    for (const Link link : {Link{0, 1, true}, Link{1, 2, true}, Link{2, 3, true}, Link{3, 4, false},
-                            Link{4, 5, false}, Link{5, 6, false}, Link{6, 7, true}, Link{7, 0, true}}) {
-        SCOPED_TRACE(int(link.scene));
-        const auto built = make_scene(link.scene, audio);
-        ASSERT_GE(built->thinker_count(), 1u);
-        const auto& last = scene_thinker<FadeThinker>(*built, built->thinker_count() - 1);
-        EXPECT_EQ(last.next_scene, link.next);
-        EXPECT_EQ(last.fade_music, link.fade_music);
-        EXPECT_EQ(last.level, 1.0f);
-        EXPECT_FALSE(last.fading_out);
+    const Step order[] = {
+        {"intro", first_thinker_is<quillow::scenes::intro::IntroSceneThinker>, true},
+        {"focus", first_thinker_is<quillow::scenes::focus::FocusThinker>, true},
+        {"growing", first_thinker_is<quillow::scenes::growing::GrowingThinker>, true},
+        {"petal flight", first_thinker_is<quillow::scenes::petalflight::PetalSceneThinker>, false},
+        {"first interlude", [](const ostrel::scene::Scene& s) { return interlude_showing(s, quillow::sheet::interlude_rest); },
+         false},
+        {"second interlude", [](const ostrel::scene::Scene& s) { return interlude_showing(s, quillow::sheet::interlude_bud); },
+         false},
+        {"lift-off", first_thinker_is<quillow::scenes::liftoff::LiftoffThinker>, true},
+        {"space", first_thinker_is<quillow::scenes::space::SpaceThinker>, true},
+        {"intro again", first_thinker_is<quillow::scenes::intro::IntroSceneThinker>, true},
+    };
+    auto current = make_scene(quillow::scenes::story::intro, audio);
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        SCOPED_TRACE(order[i].name);
+        ASSERT_TRUE(order[i].is(*current));
+        const std::size_t fades = audio.fades.size();
+        msg::broadcast(*current, msg::EndScene{});
+        int ticks = 0;
+        do {
+            tick(*current);
+        } while (!ostrel::gameloop::switch_scenes(context, current) && ++ticks < 400);
+        EXPECT_EQ(audio.fades.size() - fades, order[i].music_fades ? 1u : 0u);
+        EXPECT_TRUE(order[i + 1].is(*current)) << "the scene after it is not the " << order[i + 1].name;
     }
 }
 

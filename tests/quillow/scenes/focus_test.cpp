@@ -10,6 +10,7 @@
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ protected:
     void SetUp() override
     {
         GameFixture::SetUp();
-        scene = quillow::scenes::focus::make_scene(audio);
+        scene = quillow::scenes::story::make_scene(quillow::scenes::story::focus, audio);
     }
     const FocusThinker& focus() const { return scene_thinker<FocusThinker>(*scene, 0); }
     const FadeThinker& fade() const { return scene_thinker<FadeThinker>(*scene, 1); }

@@ -12,6 +12,7 @@
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "quillow/src/scenes/growing.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/quillow/scenes/message_log.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 
@@ -52,7 +53,7 @@ TEST_F(GrowingTest, RingOfSideNHoldsItsPerimeterOnTheGridWithinTheJitter)
 
 TEST_F(GrowingTest, FirstFlowerStandsExactlyAtTheOriginWithTheMusic)
 {
-    auto scene = quillow::scenes::growing::make_scene(audio);
+    auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::growing, audio);
     keyboard[interact_key] = 1;  // no input is read on the first tick
     tick(*scene);
     ASSERT_EQ(scene->entity_count() + scene->waiting_entity_count(), 1u);
@@ -117,7 +118,7 @@ class GrowingPlaythrough : public GrowingTest {
 protected:
     void play()
     {
-        scene = quillow::scenes::growing::make_scene(audio);
+        scene = quillow::scenes::story::make_scene(quillow::scenes::story::growing, audio);
         quillow::testing::attach_log(*scene, log);
         for (std::uint64_t step = 1; step <= 20000 && log.first<msg::EndScene>() == 0; ++step) {
             const auto& thinker = scene_thinker<GrowingThinker>(*scene, 0);
@@ -195,7 +196,7 @@ TEST_F(GrowingPlaythrough, GrowSoundAtMostOncePerRingAndNeverWhileClosing)
 
 TEST_F(GrowingTest, DrawsGoldenAndPullsTheCameraBack)
 {
-    auto scene = quillow::scenes::growing::make_scene(audio);
+    auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::growing, audio);
     ticks(*scene, 2);  // the first flower is planted, then joins
     const auto batches = draw_scene(*scene);
     ASSERT_FALSE(batches.empty());

@@ -10,6 +10,7 @@
 #include "quillow/src/entities/cards.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 
 namespace {
@@ -104,7 +105,7 @@ class Intro : public quillow::testing::GameFixture {};
 
 TEST_F(Intro, Holds1122EntitiesInTheListedOrder)
 {
-    const auto scene = quillow::scenes::intro::make_scene(audio);
+    const auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::intro, audio);
     ASSERT_EQ(scene->thinker_count(), 2u);
     const auto& intro = scene_thinker<IntroSceneThinker>(*scene, 0);
     EXPECT_EQ(intro.frames, 0u);
@@ -142,7 +143,7 @@ TEST_F(Intro, Holds1122EntitiesInTheListedOrder)
 // Consecutive rings alternate between 1.0, 1.2, 1.0 and 0.8 of a tenth of their radius.
 TEST_F(Intro, RingHeadsAlternateInSize)
 {
-    const auto scene = quillow::scenes::intro::make_scene(audio);
+    const auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::intro, audio);
     const std::array<double, 4> factor = {1.0, 1.2, 1.0, 0.8};
     for (int c = 20; c < 24; ++c) {
         const auto& head = entity_thinker<Quillow>(scene->waiting_entity(800 + 4 * (c - 20)));
@@ -152,7 +153,7 @@ TEST_F(Intro, RingHeadsAlternateInSize)
 
 TEST_F(Intro, MusicStartsOnTheFirstTickOnlyAndTheCameraPullsBack)
 {
-    const auto scene = quillow::scenes::intro::make_scene(audio);
+    const auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::intro, audio);
     tick(*scene);
     EXPECT_EQ(audio.music, std::vector<std::string>{"data/OST.ogg"});
     ticks(*scene, 9);
@@ -167,7 +168,7 @@ TEST_F(Intro, MusicStartsOnTheFirstTickOnlyAndTheCameraPullsBack)
 // fills the screen around its centre.
 TEST_F(Intro, FirstFrameShowsSkyAndTheCentralHeadFillingTheScreen)
 {
-    const auto scene = quillow::scenes::intro::make_scene(audio);
+    const auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::intro, audio);
     tick(*scene);
     const auto batches = quillow::testing::draw_scene(*scene);
     ASSERT_GE(batches.size(), 3u);

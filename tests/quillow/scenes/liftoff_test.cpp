@@ -13,6 +13,7 @@
 #include "quillow/src/entities/sky.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "quillow/src/scenes/liftoff.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/ostrel/virtual_pad.hpp"
 #include "tests/quillow/scenes/message_log.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         GameFixture::SetUp();
-        scene = quillow::scenes::liftoff::make_scene(audio);
+        scene = quillow::scenes::story::make_scene(quillow::scenes::story::liftoff, audio);
         quillow::testing::attach_log(*scene, log);
     }
     [[nodiscard]] const LiftoffThinker& thinker() const { return scene_thinker<LiftoffThinker>(*scene, 0); }
@@ -169,7 +170,7 @@ TEST_F(LiftoffGamepadTest, GamepadHeldForTheFullChargeLaunches)
 {
     for (const bool trigger : {false, true}) {
         SCOPED_TRACE(trigger ? "right trigger" : "A button");
-        scene = quillow::scenes::liftoff::make_scene(audio);
+        scene = quillow::scenes::story::make_scene(quillow::scenes::story::liftoff, audio);
         // Plugged in and opened at a step of its own, then held from the next one on.
         VirtualPad pad;
         tick(*scene);
@@ -234,7 +235,7 @@ TEST_F(LiftoffGamepadTest, GamepadWithoutWorkingMotorsPlaysAlikeAndPrintsNothing
 {
     for (const auto motors : {VirtualPad::Motors::none, VirtualPad::Motors::failing}) {
         SCOPED_TRACE(motors == VirtualPad::Motors::none ? "no motors" : "failing motors");
-        scene = quillow::scenes::liftoff::make_scene(audio);
+        scene = quillow::scenes::story::make_scene(quillow::scenes::story::liftoff, audio);
         const std::string said = console.str();
         VirtualPad pad(motors);
         pad.set_button(SDL_CONTROLLER_BUTTON_B, true);

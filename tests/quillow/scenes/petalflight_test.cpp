@@ -11,6 +11,7 @@
 #include "quillow/src/entities/petal.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "quillow/src/scenes/petalflight.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/quillow/scenes/message_log.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 
@@ -36,7 +37,7 @@ TEST_F(PetalFlightTest, FirstEndSceneComesAtTick1691WhateverTheInput)
     for (const auto& [name, holds] : players) {
         SCOPED_TRACE(name);
         audio = {};
-        auto scene = quillow::scenes::petalflight::make_scene(audio);
+        auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::petal_flight, audio);
         quillow::testing::MessageLog log;
         quillow::testing::attach_log(*scene, log);
         std::size_t most_petals = 0;
@@ -58,7 +59,7 @@ TEST_F(PetalFlightTest, FirstEndSceneComesAtTick1691WhateverTheInput)
 
 TEST_F(PetalFlightTest, HeldKeyRaisesTheWindToFiftyAndReleaseLetsItDie)
 {
-    auto scene = quillow::scenes::petalflight::make_scene(audio);
+    auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::petal_flight, audio);
     const auto& thinker = scene_thinker<PetalSceneThinker>(*scene, 0);
     keyboard[interact_key] = 1;
     ticks(*scene, 99);
@@ -104,7 +105,7 @@ TEST_F(PetalFlightTest, PetalDrawsItsValuesInTheListedOrder)
 
 TEST_F(PetalFlightTest, DrawsRedInScreenCoordinates)
 {
-    auto scene = quillow::scenes::petalflight::make_scene(audio);
+    auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::petal_flight, audio);
     const auto batches = quillow::testing::draw_scene(*scene);
     ASSERT_FALSE(batches.empty());
     EXPECT_EQ(batches.front().records.front().color, (std::array{1.0f, 0.0f, 0.1f}));

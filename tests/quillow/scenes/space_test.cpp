@@ -10,6 +10,7 @@
 #include "quillow/src/entities/sky.hpp"
 #include "quillow/src/scenes/fadethinker.hpp"
 #include "quillow/src/scenes/space.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/quillow/scenes/message_log.hpp"
 #include "tests/quillow/support/game_fixture.hpp"
 
@@ -34,7 +35,7 @@ bool has_thinker(const ostrel::entity::Entity& entity, std::size_t slot)
 
 TEST_F(SpaceTest, HoldsCloudStarsHeadPlanetsAndEndCardInDrawingOrder)
 {
-    auto scene = quillow::scenes::space::make_scene(audio);
+    auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::space, audio);
     ASSERT_EQ(scene->waiting_entity_count(), 3012u);
     const auto& at = [&](std::size_t index) -> const ostrel::entity::Entity& { return scene->waiting_entity(index); };
     for (std::size_t k = 0; k < 1000; ++k) {
@@ -65,7 +66,7 @@ TEST_F(SpaceTest, PlanetOrbitsWidenBy150To200AndTheOutermostLiesBetween1900And24
     for (std::uint64_t run = 0; run < 5; ++run) {
         SCOPED_TRACE(run);
         quillow::random::seed(seed + run);
-        auto scene = quillow::scenes::space::make_scene(audio);
+        auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::space, audio);
         double previous = 400.0;
         for (std::size_t k = 0; k < 10; ++k) {
             const auto& orbiter =
@@ -86,7 +87,7 @@ TEST_F(SpaceTest, PlanetOrbitsWidenBy150To200AndTheOutermostLiesBetween1900And24
 
 TEST_F(SpaceTest, MoonCirclesThirdPlanetAt120WorldUnitsAnd30Wide)
 {
-    auto scene = quillow::scenes::space::make_scene(audio);
+    auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::space, audio);
     quillow::testing::MessageLog log;
     quillow::testing::attach_log(*scene, log);
     for (int step : {1, 500}) {
@@ -115,7 +116,7 @@ TEST_F(SpaceTest, MoonCirclesThirdPlanetAt120WorldUnitsAnd30Wide)
 
 TEST_F(SpaceTest, StartsItsMusicOnceAndEasesOutSlowly)
 {
-    auto scene = quillow::scenes::space::make_scene(audio);
+    auto scene = quillow::scenes::story::make_scene(quillow::scenes::story::space, audio);
     ticks(*scene, 2310);
     EXPECT_EQ(audio.music, std::vector<std::string>{"data/Overtuned.ogg"});
     const float zoom = scene_thinker<SpaceThinker>(*scene, 0).zoom;

@@ -32,6 +32,7 @@
 #include "quillow/src/scenes/growing.hpp"
 #include "quillow/src/scenes/liftoff.hpp"
 #include "quillow/src/scenes/space.hpp"
+#include "quillow/src/scenes/story.hpp"
 #include "tests/support/moments.hpp"
 
 namespace quillow {
@@ -87,10 +88,10 @@ struct Soak {
 // are dropped, as the scene is meant to stay.
 class Runner {
 public:
-    explicit Runner(std::unique_ptr<ostrel::scene::Scene> (*make)(audio::Audio&))
+    explicit Runner(scenes::story::Chapter chapter)
     {
         random::seed(moments::seed);
-        scene = make(sound);
+        scene = scenes::story::make_scene(chapter, sound);
         controls::bind(context.input);
     }
     void tick(bool interact)
@@ -147,11 +148,11 @@ TEST(Soak, AnHourInEveryWaitingSceneStaysFlat)
 {
     const auto length = static_cast<std::uint64_t>(ticks_per_hour * stretch());
     {
-        Runner focus(scenes::focus::make_scene);
+        Runner focus(scenes::story::focus);
         expect_flat(focus.soak(length, [](std::uint64_t) { return false; }), "focus");
     }
     {
-        Runner growing(scenes::growing::make_scene);
+        Runner growing(scenes::story::growing);
         const auto* grower = dynamic_cast<const scenes::growing::GrowingThinker*>(&growing.scene->thinker(0));
         ASSERT_NE(grower, nullptr);
         // A press as soon as each ring may be planted, up to the last one the player plants.
@@ -160,7 +161,7 @@ TEST(Soak, AnHourInEveryWaitingSceneStaysFlat)
         EXPECT_EQ(grower->finish_ticks, 0u);
     }
     {
-        Runner liftoff(scenes::liftoff::make_scene);
+        Runner liftoff(scenes::story::liftoff);
         // Held 300 ticks, released 3000: a third full at most, then drained again.
         expect_flat(liftoff.soak(length, [](std::uint64_t t) { return t % 3300 < 300; }), "liftoff");
         const auto* thinker = dynamic_cast<const scenes::liftoff::LiftoffThinker*>(&liftoff.scene->thinker(0));
@@ -178,7 +179,7 @@ double angle_apart(double a, double b)
 
 TEST(Soak, TenHoursInSpaceKeepEveryOrbitTheMoonAndTheEndCard)
 {
-    Runner space(scenes::space::make_scene);
+    Runner space(scenes::story::space);
     space.tick(false);  // the entities join
     // The scene's entities never touch one another, so a sample tells what every one of them
     // does: one in twenty of the cloud and the stars, with the central head, the planets, the
