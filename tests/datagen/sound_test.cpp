@@ -1,7 +1,8 @@
 // The sound files in data/: the generator makes exactly these, and they have the shape the game
 // and its players need: format and length, loudness as people hear it, true peaks, a melody that
-// is heard and some air above it, tracks that develop instead of repeating, effects that stand a
-// little above the music and open without a click, loops without a jump.
+// is heard and brightness from the instruments rather than a hiss, tracks that develop instead of
+// repeating, bass that survives a mono speaker, effects that stand a little above the music even
+// in its loud passages, open without a click and carry no DC, loops without a jump.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -131,6 +133,47 @@ TEST(ListeningMeasures, ReadKnownSignals)
         EXPECT_LE(b.air_db, c.air_max);
     }
 
+    // Steady high tones are instruments, not a bed; a steady hiss is one (the split reads a good
+    // part of white noise as peaks, so a hiss alone counts as a third or so of a bed); a hat that
+    // plays a tenth of the time is not.
+    const auto above = [](double tones, double hiss, double duty) {
+        return [=, noise = std::minstd_rand(7)](double t) mutable {
+            const double white = 2.0 * static_cast<double>(noise()) / std::minstd_rand::max() - 1.0;
+            return 0.2 * sine(1000, t) + tones * (sine(5000, t) + sine(7100, t) + sine(9300, t)) +
+                   (std::fmod(t, 0.5) < 0.5 * duty ? hiss * white : 0.0);
+        };
+    };
+    struct Bed {
+        const char* what;
+        double tones, hiss, duty, share_min, share_max;
+    } beds[] = {{"tones alone", 0.02, 0, 1, 0, 0.01}, {"a steady hiss", 0, 0.02, 1, 0.25, 1},
+                {"tones and a hat", 0.02, 0.1, 0.1, 0, 0.05}};
+    for (const Bed& c : beds) {
+        SCOPED_TRACE(c.what);
+        const BandShares b = band_shares(signal(10, above(c.tones, c.hiss, c.duty)));
+        EXPECT_GE(b.bed_share, c.share_min);
+        EXPECT_LE(b.bed_share, c.share_max);
+    }
+
+    // Short levels of a steady tone are its loudness; a level change shows in the loud passages.
+    const Levels flat = short_levels(steady);
+    EXPECT_NEAR(flat.median, -20.0, 0.3);
+    EXPECT_NEAR(flat.loud, -20.0, 0.3);
+    const Levels stepped = short_levels(signal(10, [](double t) { return (t < 8 ? 0.1 : 0.3) * sine(1000, t); }));
+    EXPECT_NEAR(stepped.median, -20.0, 0.3);
+    EXPECT_NEAR(stepped.loud, -20.0 + db(3.0), 0.3);
+
+    // The same bass in both channels folds to mono unchanged; a bass in quadrature cancels to half.
+    const MonoFold centred = mono_fold(signal(5, [](double t) { return 0.3 * sine(80, t); }));
+    EXPECT_NEAR(centred.bass_correlation, 1.0, 0.01);
+    EXPECT_NEAR(centred.loss_lu, 0.0, 0.1);
+    Stereo apart = signal(5, [](double t) { return 0.3 * sine(80, t); });
+    for (std::size_t i = 0; i < apart.frames(); ++i) apart.r[i] = static_cast<float>(0.3 * sine(80, i / double(kRate) + 0.25 / 80));
+    EXPECT_NEAR(mono_fold(apart).bass_correlation, 0.0, 0.05);
+    EXPECT_NEAR(mono_fold(apart).loss_lu, 3.0, 0.3);
+
+    EXPECT_NEAR(dc_offset(signal(1, [](double t) { return 0.01 + 0.3 * sine(440, t); })), 0.01, 0.001);
+
     // A two-second swell played over and over: every moment has its twin. A tone gliding up seven
     // octaves over the whole length: none has.
     const Stereo looped = signal(20, [](double t) { return (0.3 + 0.7 * std::abs(sine(0.25, t))) * 0.2 * sine(440, t); });
@@ -204,16 +247,28 @@ TEST(TrackLoudness, EveryTrackAtMinus16LufsAndAllWithinOneLu)
     EXPECT_LE(loudest - quietest, 1.0);
 }
 
-TEST_P(Tracks, CarryTheMelodyAndSomeAir)
+TEST_P(Tracks, CarryTheMelodyAndAreBrightFromTheirInstruments)
 {
     const BandShares b = band_shares(load(GetParam().name));
     EXPECT_GE(b.presence_db, -9.0) << "muffled: little energy where melodies and instruments' character live";
-    EXPECT_GE(b.air_db, -22.0) << "dull: no air above 4 kHz";
+    EXPECT_GE(b.clean_air_db, -24.0) << "dull: the instruments give little above 4 kHz";
+    EXPECT_LE(b.bed_share, 0.2) << "hiss: a steady noise floor makes much of the brightness";
+    EXPECT_LE(b.bed_db, -30.0) << "hiss: a steady noise floor close under the music";
 }
 
 TEST_P(Tracks, DevelopInsteadOfRepeating)
 {
-    EXPECT_LE(twin_share(load(GetParam().name)), 0.15) << "too many moments come back unchanged";
+    const Stereo s = load(GetParam().name);
+    EXPECT_LE(twin_share(s), 0.15) << "too many moments come back unchanged";
+    // A section that differs from another only in what sounds above 4 kHz is the same music.
+    EXPECT_LE(twin_share(s, 4.0, 4000.0), 0.15) << "too many moments come back with only their air changed";
+}
+
+TEST_P(Tracks, KeepTheirBassInAMonoSpeaker)
+{
+    const MonoFold fold = mono_fold(load(GetParam().name));
+    EXPECT_GE(fold.bass_correlation, 0.8) << "the two sides' bass differs and cancels in a mono sum";
+    EXPECT_LE(fold.loss_lu, 1.5) << "much quieter on a laptop or phone speaker";
 }
 
 TEST_P(Tracks, LoopWithoutAJump)
@@ -239,11 +294,14 @@ TEST_P(Effects, StandAboveTheMusicOpenSoftlyAndRingOut)
     const Expect& e = GetParam();
     const Stereo s = load(e.name);
     ASSERT_GT(s.frames(), 0u);
-    // As the game plays them: the effect at its chunk volume, its scene's track at music volume 64.
-    const double music = integrated_lufs(load(e.over)) + 20 * std::log10(64 / 128.0);
-    const double effect = loudest_lufs(s) + 20 * std::log10(e.volume / 128.0);
-    EXPECT_GE(effect - music, 3.0) << "lost under the music";
-    EXPECT_LE(effect - music, 8.0) << "startling over the music";
+    // As the game plays them: the effect at its chunk volume, its scene's track at music volume 64,
+    // both by their 100 ms levels.
+    const Levels music = short_levels(load(e.over));
+    const double effect = loudest_lufs(s) + 20 * std::log10(e.volume / 128.0) - 20 * std::log10(64 / 128.0);
+    EXPECT_GE(effect - music.median, 3.0) << "lost under the music";
+    EXPECT_LE(effect - music.median, 8.0) << "startling over the music";
+    EXPECT_GE(effect - music.loud, 2.5) << "lost in the music's loud passages";
+    EXPECT_LE(dc_offset(s), 0.002) << "a DC offset: a thump through the speaker, and less room for the sound";
     EXPECT_LE(onset_step(s, 0.003), 0.1) << "clicks on every press";
     EXPECT_LT(peak_db(s, s.frames() - 441, s.frames()), -40.0) << "cut off at the end";
 }

@@ -188,13 +188,19 @@ Stereo run_effects(const Mixer& mix, const Reverb& reverb, double verb_level, co
     PingPong echo(delay);
     const auto vl = static_cast<float>(verb_level);
     const auto el = static_cast<float>(echo_level);
+    // The room hears no bass: a wide low tail would only blur the bass and cancel in mono.
+    Svf cut_l, cut_r;
+    cut_l.tune(220, 0.6);
+    cut_r.tune(220, 0.6);
     for (int pass = 0; pass < passes; ++pass) {
         const bool keep = pass == passes - 1;
         for (std::size_t i = 0; i < n; ++i) {
             float el_out, er_out, vl_out, vr_out;
             echo.run(mix.echo.l[i], mix.echo.r[i], el_out, er_out);
             // Echoes go into the room too, so they sit in the same space as the notes.
-            verb.run(mix.verb.l[i] + 0.3f * el_out, mix.verb.r[i] + 0.3f * er_out, vl_out, vr_out);
+            cut_l.run(mix.verb.l[i] + 0.3f * el_out);
+            cut_r.run(mix.verb.r[i] + 0.3f * er_out);
+            verb.run(static_cast<float>(cut_l.high), static_cast<float>(cut_r.high), vl_out, vr_out);
             if (keep) {
                 out.l[i] += vl * vl_out + el * el_out;
                 out.r[i] += vl * vr_out + el * er_out;
@@ -202,6 +208,36 @@ Stereo run_effects(const Mixer& mix, const Reverb& reverb, double verb_level, co
         }
     }
     return out;
+}
+
+// Everything below `hz` to the middle: a Linkwitz-Riley split (two Butterworth stages each way,
+// whose outputs add back to an all-pass), the sides keeping only what lies above. Twice round the
+// loop, keeping the second pass, so the filters have settled at the seam.
+void centre_lows(Stereo& s, double hz)
+{
+    const std::size_t n = s.frames();
+    std::array<Svf, 8> f;  // left low, low, high, high; then the same for the right
+    for (auto& stage : f) stage.tune(hz, std::numbers::sqrt2 / 2);
+    Stereo out(n);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < n; ++i) {
+            double low[2], high[2];
+            for (int c = 0; c < 2; ++c) {
+                const double x = c == 0 ? s.l[i] : s.r[i];
+                Svf* g = &f[static_cast<std::size_t>(4 * c)];
+                g[0].run(x);
+                g[1].run(g[0].low);
+                g[2].run(x);
+                g[3].run(g[2].high);
+                low[c] = g[1].low;
+                high[c] = g[3].high;
+            }
+            const double middle = 0.5 * (low[0] + low[1]);
+            out.l[i] = static_cast<float>(high[0] + middle);
+            out.r[i] = static_cast<float>(high[1] + middle);
+        }
+    }
+    s = std::move(out);
 }
 
 // Adds a stereo frame to the dry mix and its sends to the reverb and the delay.
@@ -318,20 +354,40 @@ Mono pluck(double hz, const Pluck& p, Rng& rng)
     const double period = kRate / hz;
     // The two-point average in the loop adds half a sample of delay.
     const double delay = period - 0.5;
-    const auto burst = static_cast<std::size_t>(period);
-    Mono excite(burst);
-    const double alpha = 0.1 + 0.9 * p.brightness;
-    double lp = 0, mean = 0;
-    for (auto& e : excite) {
-        lp += alpha * (rng.range(-1, 1) - lp);
-        e = static_cast<float>(lp);
-        mean += lp;
+    const auto burst = std::max<std::size_t>(4, static_cast<std::size_t>(period));
+    // Noise through three low-passes set a few partials up: the string's top, nothing far above.
+    std::array<Svf, 3> lows;
+    const double cutoff = std::min(hz * (3.0 + 12.0 * p.brightness), 8000.0);
+    for (auto& f : lows) f.tune(cutoff, 0.7);
+    auto filtered = [&] {
+        double x = rng.range(-1, 1);
+        for (auto& f : lows) {
+            f.run(x);
+            x = f.low;
+        }
+        return x;
+    };
+    for (int i = 0; i < 64; ++i) filtered();
+    std::vector<double> excite(burst), window(burst);
+    double sum = 0, weight = 0;
+    for (std::size_t i = 0; i < burst; ++i) {
+        const double noise = filtered();
+        // A raised-cosine over the period: the string is released, not struck.
+        window[i] = std::pow(std::sin(kPi * (static_cast<double>(i) + 0.5) / static_cast<double>(burst)), 2);
+        excite[i] = noise * window[i];
+        sum += excite[i];
+        weight += window[i];
     }
-    mean /= static_cast<double>(burst);
-    // The burst swells in over a millisecond or two: a plucked string, not a click.
-    const double swell = std::min(static_cast<double>(burst), seconds_to_frames(0.0015));
-    for (std::size_t i = 0; i < burst; ++i)
-        excite[i] = static_cast<float>((excite[i] - mean) * smooth(static_cast<double>(i) / swell));
+    // No net push (the loop would keep it as a DC offset for the whole note), taken out in the
+    // window's shape so the burst still starts and ends at zero; then a level that does not depend
+    // on the pitch or the low-pass.
+    double power = 0;
+    for (std::size_t i = 0; i < burst; ++i) {
+        excite[i] -= sum / weight * window[i];
+        power += excite[i] * excite[i];
+    }
+    const double level = 0.45 / std::sqrt(std::max(power / static_cast<double>(burst), 1e-12));
+    for (auto& e : excite) e *= level;
     auto at = [&](double pos) -> double {
         if (pos < 0) return 0.0;
         const auto i = static_cast<std::size_t>(pos);
@@ -364,11 +420,14 @@ Mono lead(double hz, double seconds, double attack, double release, double breat
         phase += hz * (1 + vibrato) / kRate;
         if (phase > 1) phase -= 1;
         const double env = envelope.at(i);
-        const double tone = table_sin(phase) + 0.35 * table_sin(2 * phase) + 0.18 * table_sin(3 * phase) +
-                            0.08 * table_sin(4 * phase) + 0.04 * table_sin(5 * phase);
+        // The note speaks brighter than it sustains: the upper harmonics settle after the attack.
+        const double bright = 1.0 + 1.2 * std::exp(-t / 0.15);
+        const double tone = table_sin(phase) + 0.35 * table_sin(2 * phase) +
+                            bright * (0.18 * table_sin(3 * phase) + 0.08 * table_sin(4 * phase) +
+                                      0.04 * table_sin(5 * phase) + 0.02 * table_sin(6 * phase));
         hiss.run(rng.range(-1, 1));
-        // The breath is strongest as the note speaks, then settles under the tone.
-        const double puff = breath * (0.5 + 0.5 * std::exp(-t / 0.08));
+        // The breath is there as the note speaks, then leaves only a trace: a flute, not a hiss.
+        const double puff = breath * (0.12 + 0.88 * std::exp(-t / 0.06));
         out[i] = static_cast<float>(env * (tone * 0.7 + puff * hiss.band));
     }
     return out;
@@ -433,27 +492,6 @@ Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng, dou
     return out;
 }
 
-Stereo air(std::size_t frames, double low_hz, double high_hz, Rng& rng)
-{
-    Stereo out(frames);
-    for (auto* ch : {&out.l, &out.r}) {
-        Mono noise(frames);
-        for (auto& v : noise) v = static_cast<float>(rng.range(-1, 1));
-        Svf high, low;
-        high.tune(low_hz, 0.7);
-        low.tune(high_hz, 0.7);
-        // Twice round the loop, keeping the second pass, so the filters have settled at the seam.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = 0; i < frames; ++i) {
-                high.run(noise[i]);
-                low.run(high.high);
-                if (pass == 1) (*ch)[i] = static_cast<float>(low.low);
-            }
-        }
-    }
-    return out;
-}
-
 void Mixer::add(const Mono& note, double start_seconds, double gain, double pan, double verb_send,
                 double echo_send)
 {
@@ -498,6 +536,7 @@ Stereo finish_shot(const Mixer& mix, const Reverb& reverb, double verb_level, co
 
 void master_loop(Stereo& s, double lufs, double ceiling_db)
 {
+    centre_lows(s, 150.0);
     const std::size_t n = s.frames();
     for (auto* ch : {&s.l, &s.r}) {
         std::vector<float> out(n);

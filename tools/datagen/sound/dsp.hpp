@@ -69,16 +69,20 @@ struct Pad {
 };
 Mono pad(double hz, const Pad& p, Rng& rng);
 
-// Karplus-Strong string: a noise burst circulating through a tuned delay line.
+// Karplus-Strong string: one period of band-limited noise circulating through a tuned delay line.
+// The burst is low-passed near the string's brightest partial and rises and falls as a finger
+// releases the string, so the pluck speaks without a full-band click; the loop's averaging takes
+// the upper partials away faster than the fundamental.
 struct Pluck {
     double length = 1.5;       // seconds rendered (faded out over the last 10 %)
-    double brightness = 0.5;   // 0 dull .. 1 bright excitation
+    double brightness = 0.5;   // 0 dull .. 1 bright: the burst's low-pass, from 3 to 15 partials
     double sustain = 0.996;    // loop gain per period
 };
 Mono pluck(double hz, const Pluck& p, Rng& rng);
 
-// A soft flute-like lead: a few harmonics, gentle vibrato after the attack, and a breath of
-// high noise that follows the tone (`breath` is its level against the tone).
+// A soft flute-like lead: a few harmonics, brighter as the note speaks, gentle vibrato after the
+// attack, and a breath of noise as it speaks (`breath` is its level against the tone), fading to a
+// trace under it.
 Mono lead(double hz, double seconds, double attack, double release, double breath, Rng& rng);
 
 // A sine bass with a touch of second harmonic.
@@ -93,10 +97,6 @@ Mono hat(double decay, Rng& rng);
 // Noise through a band-pass whose centre sweeps from `from_hz` to `to_hz` under a raised-cosine swell
 // that peaks at the fraction `peak_at` of its length.
 Mono sweep(double seconds, double from_hz, double to_hz, double q, Rng& rng, double peak_at = 0.5);
-
-// Noise between `low_hz` and `high_hz` that loops seamlessly over `frames` samples, a little
-// different on each side: the air of a room, wind, or a cymbal's wash.
-Stereo air(std::size_t frames, double low_hz, double high_hz, Rng& rng);
 
 // ---- Mixing --------------------------------------------------------------------------------------
 
@@ -142,8 +142,9 @@ Stereo finish_loop(const Mixer& mix, const Reverb& reverb, double verb_level, co
 Stereo finish_shot(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay,
                    double echo_level);
 
-// Scales a loop to the integrated loudness `lufs` (EBU R128) and bends peaks softly under
-// `ceiling_db`. The DC blocker runs over the loop twice so the seam stays continuous.
+// Folds the lows below ~150 Hz to the middle (a mono speaker sums them: uncorrelated bass cancels),
+// scales a loop to the integrated loudness `lufs` (EBU R128) and bends peaks softly under
+// `ceiling_db`. The filters run over the loop twice so the seam stays continuous.
 void master_loop(Stereo& s, double lufs, double ceiling_db);
 
 // Shapes a one-shot: a raised-cosine rise over the first `attack` seconds, a fall to silence over

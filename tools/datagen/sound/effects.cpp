@@ -53,7 +53,7 @@ Stereo effect_select()
     mix.add(pluck(midi_hz(72), soft, rng), 0.0, 1.0, -0.1, 0.25, 0.0);
     mix.add(pluck(midi_hz(84), soft, rng), 0.002, 0.25, 0.15, 0.25, 0.0);
     return finish(mix, {.room = 0.35, .damp = 0.6}, 0.6, {.seconds = 0.1}, 0.0,
-                  {.volume = 80, .over_music = 4.5, .attack = 0.015, .fade = 0.12});
+                  {.volume = 80, .over_music = 5.5, .attack = 0.015, .fade = 0.12});
 }
 
 Stereo effect_grow_finish()
@@ -85,13 +85,15 @@ Stereo effect_grow_finish()
 Stereo effect_charge()
 {
     Mixer mix(frames_of(0.09), false);
-    // A round, muted tick on A5 (the tonic of Rainbow Noise): a low modulation index and a quick
-    // decay keep it soft, with no noise, so many ticks a second sound like a pulse, not a rattle.
-    const Bell tick{.ratio = 2.0, .index = 0.35, .index_decay = 0.01, .decay = 0.016, .attack = 0.003, .length = 0.09};
+    // A round tick on A5 (the tonic of Rainbow Noise) with a glassy A6 above it: the bright strike
+    // dies within a few milliseconds and the quick decay keeps it soft, with no noise, so many
+    // ticks a second sound like a pulse, not a rattle, and still carry over the loudest bars.
+    const Bell tick{.ratio = 2.0, .index = 0.9, .index_decay = 0.008, .decay = 0.018, .attack = 0.0045, .length = 0.09};
     mix.add(bell(midi_hz(81), tick), 0.0, 1.0, 0.0, 0.0, 0.0);
-    mix.add(bell(midi_hz(69), tick), 0.0, 0.5, 0.0, 0.0, 0.0);
+    mix.add(bell(midi_hz(93), tick), 0.0, 0.35, 0.0, 0.0, 0.0);
+    mix.add(bell(midi_hz(69), tick), 0.0, 0.45, 0.0, 0.0, 0.0);
     return finish(mix, {}, 0.0, {.seconds = 0.05}, 0.0,
-                  {.volume = 128, .over_music = 3.5, .attack = 0.007, .fade = 0.04});
+                  {.volume = 128, .over_music = 6.0, .attack = 0.007, .fade = 0.04});
 }
 
 Stereo effect_liftoff()

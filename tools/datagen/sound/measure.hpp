@@ -28,16 +28,43 @@ double true_peak_db(const Stereo& s);
 // silence, so a sound shorter than the window counts as heard once.
 double loudest_lufs(const Stereo& s, double window = 0.1);
 
-// Shares of the A-weighted energy, in dB of the A-weighted total, from the mean spectrum.
+// The 100 ms K-weighted levels (ungated, LUFS) of a loop, every 10 ms round it: the median and the
+// 90th percentile, what a sound laid over it has to stand above.
+struct Levels {
+    double median;
+    double loud;  // 90th percentile: the loud passages
+};
+Levels short_levels(const Stereo& s);
+
+// Shares of the A-weighted energy, in dB of the A-weighted total, from 4096-point frames (hop 2048)
+// of the mono mix; and the steady noise floor above 4 kHz. Each bin is tonal (within the main lobe
+// of a local peak more than 9 dB over the 20th percentile of the bins within ±32) or noise-like;
+// the bed is, frame by frame, the 10th percentile over 4 s (round the loop) of the A-weighted
+// noise-like energy from 4 to 20 kHz: a hiss that never stops, not a hat that plays and rests.
 struct BandShares {
     double presence_db;  // 1-4 kHz: melody fundamentals and the character of instruments
     double air_db;       // above 4 kHz: breath, shimmer, cymbals, the top of reverb tails
+    double bed_share;    // 0..1: the bed's part of the energy above 4 kHz
+    double bed_db;       // the bed against the whole A-weighted energy
+    double clean_air_db; // above 4 kHz with the bed taken out: the brightness the instruments give
 };
 BandShares band_shares(const Stereo& s);
 
 // The share (0..1) of half-second moments that have a near-identical twin (by the levels of their
-// third-octave bands) at least `min_apart` seconds away, counting round the loop.
-double twin_share(const Stereo& s, double min_apart = 4.0);
+// third-octave bands centred from 50 Hz up to `top_hz`) at least `min_apart` seconds away, counting
+// round the loop.
+double twin_share(const Stereo& s, double min_apart = 4.0, double top_hz = 16000.0);
+
+// The low end as a mono speaker plays it: the correlation of left and right below 200 Hz (1: one
+// centred source), and how much quieter (LU, integrated) the mono sum (L+R)/2 is than the stereo.
+struct MonoFold {
+    double bass_correlation;
+    double loss_lu;
+};
+MonoFold mono_fold(const Stereo& s);
+
+// The larger of the two channels' mean sample, as a share of full scale.
+double dc_offset(const Stereo& s);
 
 // The largest step between neighbouring samples over the first `seconds`, silence before the first
 // sample included, as a share of the sound's peak: a click at the start shows as a large step.

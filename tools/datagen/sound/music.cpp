@@ -44,7 +44,8 @@ Mono play(Voice voice, int midi, double seconds, Rng& rng)
     case Voice::flute:
         return lead(hz, seconds * 0.92, 0.05, 0.35, 0.12, rng);
     case Voice::slow_bell:
-        return bell(hz, {.ratio = 2.0, .index = 0.7, .index_decay = 0.8, .decay = 2.4, .attack = 0.03});
+        // A soft strike whose bright, bell-like partials ring out long before the tone does.
+        return bell(hz, {.ratio = 3.5, .index = 1.6, .index_decay = 0.6, .decay = 2.4, .attack = 0.03});
     }
     return {};
 }
@@ -149,7 +150,6 @@ struct Section {
     int counter_low = 60;
 
     double glints = 0;           // chance per eighth of a high, far-off bell
-    double air = 0;              // the track's air stem, as a gain
     int drums = 0;               // 0 none, 1 hats, 2 kick and hats, 3 with ghost notes
     bool sweep_in = false;       // a wind sweep rising into the section
 };
@@ -247,7 +247,7 @@ void render(Mixer& mix, const Piece& piece, Rng& rng)
                 if (!rng.chance(s.glints)) continue;
                 const int midi = c.tones[static_cast<std::size_t>(rng.pick(static_cast<int>(c.tones.size())))] +
                                  (rng.chance(0.5) ? 24 : 36);
-                mix.add(bell(midi_hz(midi), {.ratio = 3.0, .index = 0.6, .index_decay = 0.1, .decay = 0.9, .attack = 0.006}),
+                mix.add(bell(midi_hz(midi), {.ratio = 3.0, .index = 1.1, .index_decay = 0.12, .decay = 0.9, .attack = 0.006}),
                         start_at(song.at(bar, e * 0.5), 15), 0.05 * level * vary(rng, 0.3), rng.range(-0.85, 0.85),
                         0.7, 0.5);
             }
@@ -287,33 +287,9 @@ void render(Mixer& mix, const Piece& piece, Rng& rng)
     }
 }
 
-// A gain for each frame from one value per section, blended over the first beat of a section.
-std::vector<double> section_curve(const Piece& piece, double Section::*value)
+// The room, the delay and the master.
+Stereo finish(const Mixer& mix, const Reverb& reverb, double verb_level, const Delay& delay, double echo_level)
 {
-    const Song& song = piece.song;
-    std::vector<double> out(song.frames());
-    const auto blend = static_cast<std::size_t>(song.beat() * kRate);
-    std::size_t at = 0;
-    double before = piece.sections.back().*value;
-    for (const Section& s : piece.sections) {
-        const double now = s.*value;
-        const auto end = std::min(out.size(), static_cast<std::size_t>(std::llround(song.at(s.bars, 0) * kRate)) + at);
-        for (std::size_t i = at; i < end; ++i) {
-            const double x = std::min(1.0, static_cast<double>(i - at) / static_cast<double>(blend));
-            out[i] = (before + (now - before) * (0.5 - 0.5 * std::cos(std::numbers::pi * x))) * db_gain(s.level_db);
-        }
-        before = now;
-        at = end;
-    }
-    return out;
-}
-
-// Renders the piece with its air stem, then the room, the delay and the master.
-Stereo finish(Mixer& mix, const Piece& piece, double air_low, double air_high, Rng& rng, const Reverb& reverb,
-              double verb_level, const Delay& delay, double echo_level)
-{
-    const std::vector<double> gain = section_curve(piece, &Section::air);
-    mix.add(air(mix.frames(), air_low, air_high, rng), [&](std::size_t i) { return gain[i]; }, 0.3, 0.0);
     Stereo out = finish_loop(mix, reverb, verb_level, delay, echo_level);
     master_loop(out, kMusicLufs, kMusicCeilingDb);
     return out;
@@ -358,30 +334,30 @@ Stereo track_ost()
     Section base{.pad = 0.07, .bass = 0.3, .arp = 0.14, .arp_steps = quarters, .arp_shift = 24, .lead = 0.3};
 
     Section intro = base;
-    intro.bars = 2, intro.chords = {G, C}, intro.level_db = -3, intro.lead = 0, intro.air = 0.03;
+    intro.bars = 2, intro.chords = {G, C}, intro.level_db = -3, intro.lead = 0;
     Section a = base;
-    a.chords = {G, Em, C, D}, a.arp_steps = eighths, a.phrases = {theme}, a.air = 0.04;
+    a.chords = {G, Em, C, D}, a.arp_steps = eighths, a.phrases = {theme};
     Section b = base;
     b.chords = {Em, Bm, C, Am}, b.level_db = -1, b.pad_shift = -12, b.arp_voice = Voice::harp, b.arp = 0.2,
     b.arp_steps = steps_of({0, 2, 4, 5, 6, 5, 4, 2}, 0.5, 2), b.lead_voice = Voice::glock, b.lead = 0.16,
-    b.phrases = {varied(answer, 2, 0.2, rng)}, b.lead_octave = 0, b.counter = 0.1, b.counter_low = 64, b.air = 0.04;
+    b.phrases = {varied(answer, 2, 0.2, rng)}, b.lead_octave = 0, b.counter = 0.1, b.counter_low = 64;
     Section a2 = base;
     a2.chords = {G_hi, Em_hi, C_hi, D_hi}, a2.level_db = 1, a2.arp_steps = steps_of({4, 3, 2, 1, 0, 1, 2, 3}, 0.5, 2),
     a2.arp_shift = 12, a2.phrases = {varied(theme, 0, 0.35, rng)}, a2.counter = 0.12, a2.counter_voice = Voice::celesta,
-    a2.counter_low = 79, a2.glints = 0.1, a2.air = 0.05;
+    a2.counter_low = 79, a2.glints = 0.1;
     Section bridge = base;
     bridge.chords = {C, Am, F, Dsus}, bridge.level_db = -2, bridge.arp_voice = Voice::piano, bridge.arp = 0.12,
     bridge.arp_steps = {{0, -1, 0.9}, {2.5, -1, 0.6}}, bridge.arp_shift = 12, bridge.lead_voice = Voice::harp,
-    bridge.lead = 0.2, bridge.phrases = {varied(answer, -2, 0.3, rng)}, bridge.glints = 0.15, bridge.air = 0.06;
+    bridge.lead = 0.2, bridge.phrases = {varied(answer, -2, 0.3, rng)}, bridge.glints = 0.15;
     Section coda = base;
     coda.bars = 2, coda.chords = {C, D}, coda.level_db = -3, coda.arp_steps = steps_of({7, 6, 5, 4}, 1.0, 2),
-    coda.lead = 0.2, coda.phrases = {{2, {{0, 4, 4}, {4, 4, 1}}}}, coda.air = 0.03;
+    coda.lead = 0.2, coda.phrases = {{2, {{0, 4, 4}, {4, 4, 1}}}};
 
     Piece piece{{70, 0}, 67, {intro, a, b, a2, bridge, coda}, {}};
     piece.song.bars = total_bars(piece.sections);
     Mixer mix(piece.song.frames());
     render(mix, piece, rng);
-    return finish(mix, piece, 5000, 12000, rng, {.room = 0.85, .damp = 0.5}, 1.0,
+    return finish(mix, {.room = 0.85, .damp = 0.5}, 1.0,
                   {.seconds = 0.643, .feedback = 0.35, .tone = 0.5}, 0.5);
 }
 
@@ -400,25 +376,24 @@ Stereo track_bokeh()
 
     Section a = base;
     a.bars = 8, a.chords = {Fmaj7, Am7, Bbmaj7, C6, Dm9, Bbmaj7, Gm9, C7sus}, a.lead = 0.13,
-    a.phrases = {theme}, a.lead_from = 4, a.air = 0.03;
+    a.phrases = {theme}, a.lead_from = 4;
     Section b = base;
     b.bars = 8, b.chords = {Dm, Bb, FA, Gm7, Dm, Bbmaj7, Gm7, Csus}, b.level_db = 1, b.pad = 0.08, b.pad_shift = -12,
     b.arp_voice = Voice::harp, b.arp = 0.17, b.arp_steps = steps_of({0, 1, 2, 3, 4, 3, 2, 1}, 0.5, 2),
     b.arp_shift = 12, b.lead_voice = Voice::flute, b.lead = 0.2, b.lead_octave = -1,
-    b.phrases = {varied(theme, -2, 0.3, rng), varied(theme, 0, 0.4, rng)}, b.glints = 0.05, b.air = 0.02;
+    b.phrases = {varied(theme, -2, 0.3, rng), varied(theme, 0, 0.4, rng)}, b.glints = 0.05;
     Section a2 = base;
     a2.bars = 6, a2.chords = {Fmaj7, Am7, Bbmaj7, C6, Dm9, Bbmaj7}, a2.level_db = -0.5,
     a2.arp_steps = {{0, -1, 0.8}, {1.5, -1, 0.45}, {3, -1, 0.5}}, a2.lead = 0.14, a2.lead_octave = 1,
-    a2.phrases = {varied(theme, 0, 0.25, rng)}, a2.counter = 0.1, a2.counter_low = 65, a2.glints = 0.22, a2.air = 0.05;
+    a2.phrases = {varied(theme, 0, 0.25, rng)}, a2.counter = 0.1, a2.counter_low = 65, a2.glints = 0.22;
     Section turn = base;
-    turn.bars = 2, turn.chords = {Gm9, C7sus}, turn.level_db = -3, turn.arp = 0, turn.pad = 0.08, turn.glints = 0.3,
-    turn.air = 0.04;
+    turn.bars = 2, turn.chords = {Gm9, C7sus}, turn.level_db = -3, turn.arp = 0, turn.pad = 0.08, turn.glints = 0.3;
 
     Piece piece{{80, 0}, 65, {a, b, a2, turn}, {.pad_verb = 0.6, .arp_verb = 0.4, .arp_echo = 0.15}};
     piece.song.bars = total_bars(piece.sections);
     Mixer mix(piece.song.frames());
     render(mix, piece, rng);
-    return finish(mix, piece, 6000, 14000, rng, {.room = 0.8, .damp = 0.45}, 1.0,
+    return finish(mix, {.room = 0.8, .damp = 0.45}, 1.0,
                   {.seconds = 0.5625, .feedback = 0.45, .tone = 0.45}, 0.55);
 }
 
@@ -428,7 +403,8 @@ Stereo track_golden_glow()
     const Chord D{50, {57, 62, 66, 69}}, AC{49, {57, 61, 64, 69}}, Bm7{47, {57, 62, 66, 69}},
         Gmaj7{43, {55, 59, 62, 66}}, Em7{40, {55, 59, 62, 64}}, G{43, {55, 59, 62, 67}}, Asus{45, {57, 62, 64, 69}},
         A{45, {57, 61, 64, 69}}, Bm{47, {54, 59, 62, 66}}, Fsm{42, {54, 57, 61, 66}}, Dd{50, {54, 57, 62, 66}},
-        Cmaj7{48, {55, 59, 64, 67}};
+        Cmaj7{48, {55, 59, 64, 67}}, Gadd9{43, {55, 59, 62, 69}}, DFs{42, {54, 57, 62, 66}},
+        Em9{40, {55, 59, 62, 66}}, Fsm7{42, {52, 57, 61, 64}};
     const Theme theme{4, {{0, 2, 2}, {2, 1, 4}, {3, 1, 5}, {4, 3, 4}, {7, 1, 2}, {8, 2, 3},
                           {10, 1, 2}, {11, 1, 1}, {12, 3, 2}, {15, 1, 4}}};
     const Pad strings{.attack = 0.5, .release = 1.2, .cutoff = 4.0, .detune = 10, .drift = 3, .drift_hz = 0.3};
@@ -436,25 +412,28 @@ Stereo track_golden_glow()
                  .arp_steps = steps_of({0, 1, 2, 3, 4, 5, 6, 7}, 0.5, 2), .lead = 0.2};
 
     Section a = base;
-    a.bars = 8, a.chords = {D, AC, Bm7, Gmaj7, Em7, G, Asus, A}, a.phrases = {theme, varied(theme, 0, 0.3, rng)},
-    a.air = 0.03;
+    a.bars = 8, a.chords = {D, AC, Bm7, Gmaj7, Em7, G, Asus, A}, a.phrases = {theme, varied(theme, 0, 0.3, rng)};
     Section b = base;
     b.bars = 8, b.chords = {Bm, Fsm, G, Dd, Em7, Bm, Cmaj7, Asus}, b.level_db = -1, b.pad_shift = 12, b.pad = 0.06,
     b.arp_voice = Voice::mallet, b.arp = 0.15, b.arp_steps = steps_of({0, 2, 4, 6, 7, 5, 3, 1}, 0.5, 2),
     b.lead_voice = Voice::glock, b.lead = 0.15, b.lead_octave = 1,
-    b.phrases = {varied(theme, 2, 0.3, rng), varied(theme, -1, 0.4, rng)}, b.counter = 0.12, b.counter_low = 62,
-    b.air = 0.05;
+    b.phrases = {varied(theme, 2, 0.3, rng), varied(theme, -1, 0.4, rng)}, b.counter = 0.12, b.counter_low = 62;
+    // The return develops: new harmony under the theme (from the subdominant, walking down to the
+    // dominant), the theme a third higher on celesta an octave up, the flute below it with a
+    // counter-line, the strings an octave up and the harp in sixteenths.
     Section a2 = base;
-    a2.bars = 8, a2.chords = {D, AC, Bm7, Gmaj7, Em7, G, Asus, A}, a2.level_db = 1, a2.swell = 1.0,
+    a2.bars = 8, a2.chords = {Gadd9, DFs, Em9, Bm7, Gmaj7, Fsm7, Em9, A}, a2.level_db = 1, a2.swell = 1.0,
+    a2.pad_shift = 12, a2.pad = 0.07, a2.bass_notes = 2,
     a2.arp_steps = steps_of({0, 2, 4, 6, 7, 6, 4, 2, 1, 3, 5, 7, 6, 5, 3, 1}, 0.25, 1), a2.arp = 0.12,
-    a2.phrases = {varied(theme, 0, 0.35, rng), varied(theme, 0, 0.5, rng)}, a2.counter = 0.11,
-    a2.counter_voice = Voice::celesta, a2.counter_low = 79, a2.air = 0.06;
+    a2.lead_voice = Voice::celesta, a2.lead = 0.2, a2.lead_octave = 1,
+    a2.phrases = {varied(theme, 2, 0.3, rng), varied(theme, -1, 0.45, rng)}, a2.counter = 0.15,
+    a2.counter_voice = Voice::flute, a2.counter_low = 64;
 
     Piece piece{{90, 0}, 74, {a, b, a2}, {.pad_verb = 0.45, .arp_verb = 0.3, .arp_echo = 0.12}};
     piece.song.bars = total_bars(piece.sections);
     Mixer mix(piece.song.frames());
     render(mix, piece, rng);
-    return finish(mix, piece, 5000, 12000, rng, {.room = 0.82, .damp = 0.45}, 1.0,
+    return finish(mix, {.room = 0.82, .damp = 0.45}, 1.0,
                   {.seconds = 0.6667, .feedback = 0.3, .tone = 0.5}, 0.4);
 }
 
@@ -473,38 +452,38 @@ Stereo track_rainbow()
 
     Section intro = base;
     intro.chords = {A, E, Fsm, D}, intro.level_db = -2, intro.bass_notes = 1, intro.arp_steps = steps_of({0, 2, 4, 6}, 1, 2),
-    intro.drums = 1, intro.air = 0.05, intro.sweep_in = true;
+    intro.drums = 1, intro.sweep_in = true;
     Section a = base;
-    a.chords = {A, E, Fsm, D}, a.lead = 0.26, a.phrases = {theme}, a.air = 0.04;
+    a.chords = {A, E, Fsm, D}, a.lead = 0.26, a.phrases = {theme};
     Section a_on = a;
     a_on.level_db = 1, a_on.arp_shift = 24, a_on.arp_steps = steps_of({0, 2, 1, 3, 2, 4, 3, 5, 4, 6, 5, 7, 6, 5, 4, 3}, 0.25, 1),
     a_on.phrases = {varied(theme, 0, 0.45, rng)}, a_on.counter = 0.14, a_on.counter_voice = Voice::harp,
-    a_on.counter_low = 62, a_on.drums = 3, a_on.air = 0.05;
+    a_on.counter_low = 62, a_on.drums = 3;
     Section b = base;
     b.bars = 8, b.chords = {D, E, Csm, Fsm, D, E, Bm, Ehi}, b.level_db = 1, b.lead_voice = Voice::flute, b.lead = 0.22,
     b.phrases = {varied(theme, 2, 0.3, rng), varied(theme, 0, 0.4, rng)}, b.arp_shift = 24, b.arp = 0.06,
-    b.counter = 0.1, b.counter_voice = Voice::harp, b.counter_low = 57, b.drums = 3, b.air = 0.1, b.sweep_in = true;
+    b.counter = 0.1, b.counter_voice = Voice::harp, b.counter_low = 57, b.drums = 3, b.sweep_in = true;
     Section down = base;
     down.chords = {Fsm, D, A, E}, down.level_db = -3, down.bass_notes = 1, down.arp_voice = Voice::harp, down.arp = 0.16,
-    down.arp_steps = steps_of({0, 2, 4, 7, 6, 4}, 0.5, 2), down.drums = 0, down.glints = 0.15, down.air = 0.12;
+    down.arp_steps = steps_of({0, 2, 4, 7, 6, 4}, 0.5, 2), down.drums = 0, down.glints = 0.15;
     Section a2 = base;
     a2.chords = {A, E, Fsm, D}, a2.level_db = 1.5, a2.arp_steps = steps_of({2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7, 6}, 0.25, 1),
     a2.lead_voice = Voice::glock, a2.lead = 0.2, a2.lead_octave = 1, a2.phrases = {varied(theme, 0, 0.3, rng)},
-    a2.drums = 3, a2.air = 0.05, a2.sweep_in = true;
+    a2.drums = 3, a2.sweep_in = true;
     Section a2_on = a2;
     a2_on.chords = {D, E, A, E}, a2_on.level_db = 2.5, a2_on.arp_voice = Voice::mallet, a2_on.arp = 0.07,
     a2_on.lead_voice = Voice::flute, a2_on.lead = 0.24, a2_on.lead_octave = 0, a2_on.phrases = {varied(theme, -2, 0.4, rng)},
-    a2_on.counter = 0.1, a2_on.counter_voice = Voice::celesta, a2_on.counter_low = 76, a2_on.air = 0.06,
+    a2_on.counter = 0.1, a2_on.counter_voice = Voice::celesta, a2_on.counter_low = 76,
     a2_on.sweep_in = false;
     Section out = base;
     out.chords = {D, E, Fsm, E}, out.level_db = -1, out.arp_steps = steps_of({7, 6, 5, 4, 6, 5, 4, 3}, 0.5, 2),
-    out.arp_voice = Voice::mallet, out.arp = 0.12, out.drums = 1, out.air = 0.06, out.bass_notes = 4;
+    out.arp_voice = Voice::mallet, out.arp = 0.12, out.drums = 1, out.bass_notes = 4;
 
     Piece piece{{120, 0}, 69, {intro, a, a_on, b, down, a2, a2_on, out}, {.arp_verb = 0.25, .arp_echo = 0.3, .lead_echo = 0.3}};
     piece.song.bars = total_bars(piece.sections);
     Mixer mix(piece.song.frames());
     render(mix, piece, rng);
-    return finish(mix, piece, 6000, 15000, rng, {.room = 0.7, .damp = 0.5}, 0.8,
+    return finish(mix, {.room = 0.7, .damp = 0.5}, 0.8,
                   {.seconds = 0.375, .feedback = 0.35, .tone = 0.5}, 0.5);
 }
 
@@ -522,27 +501,26 @@ Stereo track_overtuned()
                           {16, 3, 5}, {19, 1, 4}, {20, 4, 2}, {24, 2, 1}, {26, 2, 2}, {28, 4, 0}}};
     // A new chord every bar, none twice in the same voicing within a section, so the drift keeps moving.
     Section base{.pad = 0.1, .pad_voice = drift, .bloom = 0.8, .bass = 0.16, .lead_voice = Voice::slow_bell,
-                 .glints = 0.05};
+                 .glints = 0.09};
 
     Section open = base;
     open.bars = 8, open.chords = {Cmaj9, Am9, Fmaj7, G6sus, Em7, Fmaj9, Dm9, G7sus}, open.level_db = -2,
-    open.glints = 0.08, open.swell = 0.5, open.air = 0.065;
+    open.glints = 0.14, open.swell = 0.5;
     Section a = base;
     a.bars = 8, a.chords = {Cmaj9_hi, Em7, Am9, Fmaj7, Dm9, Bbmaj7, Fmaj9, G6sus}, a.lead = 0.18, a.phrases = {theme},
-    a.swell = -0.5, a.air = 0.04;
+    a.swell = -0.5;
     Section b = base;
     b.bars = 8, b.chords = {Abmaj7, Fm9, Dbmaj7, Ebsus, Abmaj7, Bbsus, Fm6, G7sus}, b.level_db = 1, b.pad = 0.11,
     b.pad_shift = -12, b.bloom = 1.5, b.lead_voice = Voice::flute, b.lead = 0.15, b.lead_octave = -1,
     b.phrases = {varied(theme, 0, 0.3, rng)}, b.arp = 0.05, b.arp_voice = Voice::harp,
-    b.arp_steps = steps_of({0, 2, 4, 6, 7, 5, 3, 1}, 0.5, 2), b.arp_shift = 12, b.swell = 0.6, b.air = 0.03;
+    b.arp_steps = steps_of({0, 2, 4, 6, 7, 5, 3, 1}, 0.5, 2), b.arp_shift = 12, b.swell = 0.6;
     Section a2 = base;
     a2.bars = 8, a2.chords = {Fmaj7, Cmaj9, Am11, Em7, Fmaj9, Dm9, Am9, G6sus}, a2.level_db = 0.5,
     a2.lead_voice = Voice::celesta, a2.lead = 0.13, a2.lead_octave = 1, a2.phrases = {varied(theme, 0, 0.4, rng)},
-    a2.counter = 0.08, a2.counter_voice = Voice::slow_bell, a2.counter_low = 64, a2.glints = 0.1, a2.swell = 0.5,
-    a2.air = 0.08;
+    a2.counter = 0.08, a2.counter_voice = Voice::slow_bell, a2.counter_low = 64, a2.glints = 0.1, a2.swell = 0.5;
     Section fade = base;
     fade.bars = 6, fade.chords = {Fmaj7, Dm9, Bbmaj7, Fm6, Dbmaj7, G7sus}, fade.level_db = -3, fade.pad = 0.08,
-    fade.bloom = -0.4, fade.swell = -0.7, fade.glints = 0.12, fade.air = 0.09;
+    fade.bloom = -0.4, fade.swell = -0.7, fade.glints = 0.12;
 
     Piece piece{{60, 0}, 72, {open, a, b, a2, fade}, {.pad_verb = 0.7, .arp_verb = 0.6, .arp_echo = 0.3,
                                                       .lead_verb = 0.85, .lead_echo = 0.35}};
@@ -564,7 +542,7 @@ Stereo track_overtuned()
     }
     mix.add(drone, [](std::size_t) { return 1.0; }, 0.2, 0.0);
 
-    return finish(mix, piece, 4000, 11000, rng, {.room = 0.95, .damp = 0.6}, 1.3,
+    return finish(mix, {.room = 0.95, .damp = 0.6, .width = 0.7}, 1.3,
                   {.seconds = 1.5, .feedback = 0.4, .tone = 0.6}, 0.45);
 }
 

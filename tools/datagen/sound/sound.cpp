@@ -58,12 +58,16 @@ void make_sounds(const std::filesystem::path& dir)
 void print_measurements(const std::filesystem::path& dir)
 {
     const char* tracks[] = {"OST.ogg", "Bokeh.ogg", "Golden_Glow.ogg", "Rainbow_Noise_Shortened.ogg", "Overtuned.ogg"};
-    std::printf("%-28s %7s %7s %7s %8s %8s %6s\n", "track", "seconds", "LUFS", "dBTP", "1-4kHz", ">4kHz", "twins");
+    std::printf("%-28s %7s %7s %6s %6s %6s %6s %6s %6s %6s %6s %5s %5s\n", "track", "seconds", "LUFS", "dBTP",
+                "1-4k", ">4k", "bed%", "bed dB", ">4k-b", "twins", "<4k tw", "bassr", "mono");
     for (const char* name : tracks) {
         const Stereo s = read_sound(dir / name).pcm;
         const BandShares bands = band_shares(s);
-        std::printf("%-28s %7.1f %7.2f %7.2f %8.1f %8.1f %5.0f%%\n", name, static_cast<double>(s.frames()) / kRate,
-                    integrated_lufs(s), true_peak_db(s), bands.presence_db, bands.air_db, 100 * twin_share(s));
+        const MonoFold fold = mono_fold(s);
+        std::printf("%-28s %7.1f %7.2f %6.2f %6.1f %6.1f %5.1f%% %6.1f %6.1f %5.0f%% %5.0f%% %5.2f %5.2f\n", name,
+                    static_cast<double>(s.frames()) / kRate, integrated_lufs(s), true_peak_db(s), bands.presence_db,
+                    bands.air_db, 100 * bands.bed_share, bands.bed_db, bands.clean_air_db, 100 * twin_share(s),
+                    100 * twin_share(s, 4.0, 4000.0), fold.bass_correlation, fold.loss_lu);
     }
     // Each effect over the track of the scene that plays it, both at the game's mixer volumes.
     struct Shot {
@@ -78,10 +82,13 @@ void print_measurements(const std::filesystem::path& dir)
         {"flower_charge.wav", 128, "Rainbow_Noise_Shortened.ogg"},
         {"flower_liftoff.ogg", 128, "Rainbow_Noise_Shortened.ogg"},
     };
-    std::printf("\n%-28s %7s %7s %7s %11s %11s\n", "effect", "seconds", "dBTP", "LU over", "first 3 ms", "last 10 ms");
+    std::printf("\n%-24s %7s %7s %8s %8s %8s %8s %11s %11s\n", "effect", "seconds", "dBTP", "LU/int", "LU/med",
+                "LU/p90", "DC", "first 3 ms", "last 10 ms");
     for (const Shot& shot : shots) {
         const Stereo s = read_sound(dir / shot.name).pcm;
-        const double music = integrated_lufs(read_sound(dir / shot.over).pcm) + 20 * std::log10(64 / 128.0);
+        const Stereo music = read_sound(dir / shot.over).pcm;
+        const double at_volume = 20 * std::log10(64 / 128.0);
+        const Levels levels = short_levels(music);
         const double effect = loudest_lufs(s) + 20 * std::log10(shot.volume / 128.0);
         float end_peak = 0, peak = 1e-9f;
         for (std::size_t i = 0; i < s.frames(); ++i) {
@@ -89,8 +96,10 @@ void print_measurements(const std::filesystem::path& dir)
             peak = std::max(peak, a);
             if (i + kRate / 100 >= s.frames()) end_peak = std::max(end_peak, a);
         }
-        std::printf("%-28s %7.2f %7.2f %+7.1f %10.0f%% %10.0f%%\n", shot.name, static_cast<double>(s.frames()) / kRate,
-                    true_peak_db(s), effect - music, 100 * onset_step(s), 100 * end_peak / peak);
+        std::printf("%-24s %7.2f %7.2f %+8.1f %+8.1f %+8.1f %8.4f %10.0f%% %10.0f%%\n", shot.name,
+                    static_cast<double>(s.frames()) / kRate, true_peak_db(s),
+                    effect - integrated_lufs(music) - at_volume, effect - levels.median - at_volume,
+                    effect - levels.loud - at_volume, dc_offset(s), 100 * onset_step(s), 100 * end_peak / peak);
     }
 }
 
