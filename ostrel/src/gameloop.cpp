@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <utility>
@@ -19,6 +20,12 @@ std::string fixed(double value, int digits)
     return text;
 }
 
+// Milliseconds per step or frame, with two digits; a second without frames reads 0.00.
+std::string average(std::uint32_t time, std::uint32_t count)
+{
+    return fixed(count == 0 ? 0.0 : static_cast<double>(time) / count, 2);
+}
+
 SdlClock sdl_clock;
 
 }  // namespace
@@ -26,6 +33,11 @@ SdlClock sdl_clock;
 std::uint32_t SdlClock::ticks() { return SDL_GetTicks(); }
 
 void SdlClock::sleep(std::uint32_t milliseconds) { SDL_Delay(milliseconds); }
+
+void SdlClock::wait_for_event(std::uint32_t milliseconds)
+{
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
+}
 
 FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const FrameCalls& calls,
                       std::ostream& out)
@@ -38,9 +50,12 @@ FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const 
     if (timing.accumulator > 0.0) {
         const double step = 1000.0 / tick_rate;
         const auto step_limit = static_cast<std::uint32_t>(step);
+        // Cheap steps never reach the time limit: after a stall (a suspended laptop, a debugger)
+        // the game would race through the whole of it in one frame.
+        const std::uint32_t most_steps = std::max(1u, static_cast<std::uint32_t>(tick_rate / 4.0));
         do {
             const std::uint32_t spent = t - frame_start;
-            if (spent > step_limit) {
+            if (spent > step_limit || result.steps >= most_steps) {
                 out << "Too much CPU work this frame, took " << fixed(spent, 1) << " ms!\n" << std::flush;
                 // Forget the backlog: the game slows down rather than racing to catch up.
                 while (timing.accumulator > 0.0) {
@@ -63,18 +78,20 @@ FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const 
         return result;
     }
 
-    calls.draw();
-    const std::uint32_t d = clock.ticks();
-    timing.draw_count += 1;
-    timing.draw_time += d - t;
-    result.drawn = true;
+    // Nobody sees a minimised or hidden window: the scene goes on thinking, undrawn.
+    if (!calls.shown || calls.shown()) {
+        calls.draw();
+        const std::uint32_t d = clock.ticks();
+        timing.draw_count += 1;
+        timing.draw_time += d - t;
+        result.drawn = true;
+    }
 
     // The report time moves by whole seconds, so after a stall it catches up over a few frames.
     if (frame_start >= static_cast<std::uint32_t>(timing.report_time + 1000)) {
-        out << "Think FPS: " << timing.think_count << " (avg "
-            << fixed(static_cast<double>(timing.think_time) / timing.think_count, 2)
-            << " ms)\t\tDraw FPS: " << timing.draw_count << " (avg "
-            << fixed(static_cast<double>(timing.draw_time) / timing.draw_count, 2) << " ms)\n"
+        out << "Think FPS: " << timing.think_count << " (avg " << average(timing.think_time, timing.think_count)
+            << " ms)\t\tDraw FPS: " << timing.draw_count << " (avg " << average(timing.draw_time, timing.draw_count)
+            << " ms)\n"
             << std::flush;
         timing.think_count = 0;
         timing.draw_count = 0;
@@ -95,6 +112,15 @@ std::uint32_t idle_time(const LoopTiming& timing, std::uint32_t now)
     const double elapsed = static_cast<double>(static_cast<std::uint32_t>(now - timing.last_time));
     const double due_in = -timing.accumulator - elapsed;
     return due_in >= 2.0 ? static_cast<std::uint32_t>(due_in) - 1 : 0;
+}
+
+std::uint32_t step_due_in(const LoopTiming& timing, std::uint32_t now)
+{
+    if (timing.accumulator > 0.0) return 0;
+    // Due in the first frame whose elapsed time exceeds -accumulator.
+    const auto due_at = static_cast<std::uint32_t>(-timing.accumulator) + 1;
+    const std::uint32_t elapsed = now - timing.last_time;
+    return due_at > elapsed ? due_at - elapsed : 0;
 }
 
 bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene)
@@ -133,45 +159,64 @@ void Gameloop::run()
                 }
             },
         .end_frame = [this] { return switch_scenes(context, scene); },
+        .shown = [this] { return window_shown(); },
     };
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
-            switch (event.type) {
-            case SDL_QUIT:
-                return;
-            case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    renderer->resize();
-                }
-                break;
-            case SDL_KEYDOWN:
-                if (event.key.repeat == 0) context.input.key_went_down(event.key.keysym.scancode);
-                if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
-                    fullscreen::toggle(renderer->window());
-                }
-                // F12 keeps the next frame as a picture; a held key's repeats take no more.
-                if (event.key.keysym.scancode == SDL_SCANCODE_F12 && event.key.repeat == 0) {
-                    screenshot_requested = true;
-                }
-                break;
-            case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERAXISMOTION:
-                context.gamepads.went_down(event);
-                break;
-            case SDL_DROPFILE:
-            case SDL_DROPTEXT:
-                SDL_free(event.drop.file);
-                break;
-            default:
-                break;
-            }
+            if (!handle_event(event)) return;
         }
         run_frame(timing, *clock, context.tick_rate, calls, std::cout);
         screenshots.report();
-        // Rest instead of spinning on the clock until the next step is nearly due.
-        if (const std::uint32_t idle = idle_time(timing, clock->ticks()); idle > 0) clock->sleep(idle);
+        // Rest instead of spinning on the clock until the next step is nearly due. Hidden, the
+        // loop rests until the step is due, as no frame needs drawing in time, and any event
+        // (the one that shows the window again among them) wakes it at once.
+        const std::uint32_t now = clock->ticks();
+        if (window_shown()) {
+            if (const std::uint32_t idle = idle_time(timing, now); idle > 0) clock->sleep(idle);
+        } else if (const std::uint32_t due = step_due_in(timing, now); due > 0) {
+            clock->wait_for_event(due);
+        }
     }
+}
+
+bool Gameloop::handle_event(SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        return false;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            renderer->resize();
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.repeat == 0) context.input.key_went_down(event.key.keysym.scancode);
+        if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
+            fullscreen::toggle(renderer->window());
+        }
+        // F12 keeps the next frame as a picture; a held key's repeats take no more.
+        if (event.key.keysym.scancode == SDL_SCANCODE_F12 && event.key.repeat == 0) {
+            screenshot_requested = true;
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION:
+        context.gamepads.went_down(event);
+        break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+        SDL_free(event.drop.file);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool Gameloop::window_shown() const
+{
+    return (SDL_GetWindowFlags(renderer->window()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
 
 }  // namespace ostrel::gameloop

@@ -41,19 +41,24 @@ struct WindowSettings {
     std::uint32_t height = 720;
 };
 
-// The millisecond clock the loop runs on (SDL_GetTicks and SDL_Delay in the game).
+// The millisecond clock the loop runs on (SDL_GetTicks, SDL_Delay and SDL_WaitEventTimeout in
+// the game).
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::uint32_t ticks() = 0;
     // Blocks for about `milliseconds`; the loop rests here while no step is due.
     virtual void sleep(std::uint32_t milliseconds) = 0;
+    // Blocks for at most `milliseconds`, less if an event arrives; the event stays queued. The
+    // loop rests here while its window cannot be seen, so showing it wakes the loop at once.
+    virtual void wait_for_event(std::uint32_t milliseconds) = 0;
 };
 
 class SdlClock final : public Clock {
 public:
     std::uint32_t ticks() override;
     void sleep(std::uint32_t milliseconds) override;
+    void wait_for_event(std::uint32_t milliseconds) override;
 };
 
 // The loop's bookkeeping, kept across frames. Clock values are whole milliseconds and wrap
@@ -73,6 +78,9 @@ struct FrameCalls {
     std::function<void()> think;      // one think step of the current scene
     std::function<void()> draw;       // draw the current scene
     std::function<bool()> end_frame;  // the scene switch; true when the scene changed
+    // Whether the window can be seen (not minimised or hidden); a frame nobody sees is not drawn.
+    // Unset: always.
+    std::function<bool()> shown;
 };
 
 struct FrameResult {
@@ -81,8 +89,9 @@ struct FrameResult {
 };
 
 // One frame after the event pump: as many think steps as the accumulator covers (stopping with
-// the overload line once they have taken more than a whole step), a draw after at least one
-// step, the once-a-second report, and the end-of-frame switch. Lines go to `out`.
+// the overload line once they have taken more than a whole step, or once they cover a quarter
+// of a second of play), a draw after at least one step while the window is shown, the
+// once-a-second report, and the end-of-frame switch. Lines go to `out`.
 FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const FrameCalls& calls,
                       std::ostream& out);
 
@@ -90,6 +99,10 @@ FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const 
 // step is due: one less than the time left, so it wakes early rather than late; 0 when a step is
 // due within 2 ms.
 std::uint32_t idle_time(const LoopTiming& timing, std::uint32_t now);
+
+// Whole milliseconds from clock value `now` until the next think step is due: the first clock
+// value at which a frame runs it, never earlier; 0 when it is due now.
+std::uint32_t step_due_in(const LoopTiming& timing, std::uint32_t now);
 
 // Makes the pending scene current when a thinker asked for it; the old scene moves into the
 // pending slot. Returns whether it switched. A switch asked for without a new scene in the slot
@@ -120,6 +133,10 @@ public:
 
 private:
     Gameloop();
+    // Acts on one event; false for the quit event.
+    bool handle_event(SDL_Event& event);
+    // Whether the window can be seen: not minimised, not hidden.
+    [[nodiscard]] bool window_shown() const;
 };
 
 }  // namespace ostrel::gameloop

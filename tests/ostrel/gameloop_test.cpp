@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <regex>
 #include <utility>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ostrel/src/gameloop.hpp"
+#include "tests/ostrel/panic_child.hpp"
 
 namespace ostrel::gameloop {
 namespace {
@@ -18,6 +21,7 @@ class FakeClock final : public Clock {
 public:
     std::uint32_t ticks() override { return now; }
     void sleep(std::uint32_t milliseconds) override { now += milliseconds; }
+    void wait_for_event(std::uint32_t milliseconds) override { now += milliseconds; }
     std::uint32_t now = 0;
 };
 
@@ -33,11 +37,13 @@ struct Harness {
     std::uint32_t draw_ms = 0;
     std::uint32_t steps = 0;
     std::uint32_t draws = 0;
+    bool shown = true;  // the window can be seen
     std::vector<std::uint32_t> step_times;
     FrameCalls calls{
         .think = [this] { step_times.push_back(clock.now), clock.now += think_ms, ++steps; },
         .draw = [this] { clock.now += draw_ms, ++draws; },
         .end_frame = [] { return false; },
+        .shown = [this] { return shown; },
     };
 
     FrameResult frame()
@@ -53,7 +59,26 @@ struct Harness {
         for (std::string line; std::getline(in, line);) all.push_back(line);
         return all;
     }
+    // Frames until the clock reaches `until`, resting between them as the game does.
+    void run_until(std::uint32_t until)
+    {
+        while (clock.now < until) {
+            frame();
+            ++frames;
+            if (shown) {
+                clock.sleep(idle_time(timing, clock.now));
+            } else {
+                clock.wait_for_event(step_due_in(timing, clock.now));
+            }
+        }
+    }
+    int frames = 0;
 };
+
+std::size_t count_starting_with(const std::vector<std::string>& lines, std::string_view start)
+{
+    return static_cast<std::size_t>(std::ranges::count_if(lines, [&](const auto& l) { return l.starts_with(start); }));
+}
 
 TEST(Loop, SlowThinkRunsOneStepPerFrameAndReportsOverload)
 {
@@ -79,7 +104,7 @@ TEST(Loop, SlowThinkRunsOneStepPerFrameAndReportsOverload)
 TEST(Loop, StallDropsTheBacklogAfterAFrameOfSteps)
 {
     Harness h;
-    h.think_ms = 1;
+    h.think_ms = 2;
     while (h.draws == 0) h.frame();
     h.draw_ms = 5000;  // the next draw stalls
     while (h.draws == 1) h.frame();
@@ -87,14 +112,81 @@ TEST(Loop, StallDropsTheBacklogAfterAFrameOfSteps)
     const auto stalled = h.steps;
     const auto lines_before = h.lines().size();
     const auto result = h.frame();
-    // Steps stop once more than 16 ms have gone into them: 17 of 1 ms, not 300.
-    EXPECT_EQ(result.steps, 17u);
-    EXPECT_EQ(h.steps - stalled, 17u);
+    // Steps stop once more than 16 ms have gone into them: 9 of 2 ms, not 300.
+    EXPECT_EQ(result.steps, 9u);
+    EXPECT_EQ(h.steps - stalled, 9u);
     EXPECT_GT(h.timing.accumulator, -step_ms);
     EXPECT_LE(h.timing.accumulator, 0.0);
     const auto lines = h.lines();
     ASSERT_GT(lines.size(), lines_before);
-    EXPECT_EQ(lines[lines_before], "Too much CPU work this frame, took 17.0 ms!");
+    EXPECT_EQ(lines[lines_before], "Too much CPU work this frame, took 18.0 ms!");
+}
+
+// Steps too cheap for the time limit: a frame still catches up no more than a quarter of a second
+// and drops the rest of a long stall, once, then the game goes on at its own pace.
+TEST(Loop, ClockJumpOfTenSecondsRunsAQuarterSecondOfStepsThenSixtyASecond)
+{
+    for (const std::uint32_t think_ms : {0u, 1u}) {
+        SCOPED_TRACE(think_ms);
+        Harness h;
+        h.think_ms = think_ms;
+        h.run_until(1500);
+        const auto lines_before = h.lines().size();
+        const auto steps_before = h.steps;
+        h.clock.now += 10'000;
+        const auto result = h.frame();
+        EXPECT_EQ(result.steps, 15u);
+        EXPECT_TRUE(result.drawn);
+        EXPECT_GT(h.timing.accumulator, -step_ms);
+        EXPECT_LE(h.timing.accumulator, 0.0);
+        EXPECT_EQ(h.lines().at(lines_before),
+                  "Too much CPU work this frame, took " + std::to_string(15 * think_ms) + ".0 ms!");
+
+        const auto after_jump = h.clock.now;
+        const auto steps_after_jump = h.steps;
+        const auto draws_after_jump = h.draws;
+        h.run_until(after_jump + 3000);
+        EXPECT_EQ(steps_after_jump - steps_before, 15u);
+        EXPECT_NEAR(h.steps - steps_after_jump, 180, 1);
+        EXPECT_NEAR(h.draws - draws_after_jump, 180, 1);
+        const auto lines = h.lines();
+        EXPECT_EQ(count_starting_with(lines, "Too much CPU work"), 1u);
+    }
+}
+
+// Minimised or hidden, the scene thinks exactly as before and nothing is drawn; the report says so.
+// Shown again, the next step is drawn.
+TEST(Loop, HiddenWindowThinksOnTimeWithoutDrawing)
+{
+    Harness shown;
+    Harness hidden;
+    shown.think_ms = hidden.think_ms = 1;
+    shown.draw_ms = hidden.draw_ms = 5;
+    shown.run_until(500);
+    hidden.run_until(500);
+    hidden.shown = false;
+    const auto draws_before = hidden.draws;
+    const int shown_frames = shown.frames;
+    const int hidden_frames = hidden.frames;
+    shown.run_until(3000);
+    hidden.run_until(3000);
+    EXPECT_EQ(hidden.draws, draws_before);
+    // The steps keep their times, and the loop wakes about once per step.
+    EXPECT_EQ(hidden.step_times, shown.step_times);
+    EXPECT_LT((hidden.frames - hidden_frames) * 2, shown.frames - shown_frames);
+    EXPECT_LE(hidden.frames - hidden_frames, 2 * 150);
+    const std::regex hidden_report(R"(Think FPS: (\d+) \(avg \d+\.\d\d ms\)\t\tDraw FPS: 0 \(avg 0\.00 ms\))");
+    std::smatch m;
+    // The last report covers a second of the hidden window.
+    const auto lines = hidden.lines();
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_TRUE(std::regex_match(lines.back(), m, hidden_report)) << lines.back();
+    EXPECT_NEAR(std::stoi(m[1]), 60, 1);
+
+    hidden.shown = true;
+    while (hidden.frame().steps == 0) {
+    }
+    EXPECT_EQ(hidden.draws, draws_before + 1);
 }
 
 TEST(Loop, CheapSceneThinksAndDrawsSixtyTimesASecondAndReportsOnce)
@@ -123,21 +215,23 @@ TEST(Loop, CheapSceneThinksAndDrawsSixtyTimesASecondAndReportsOnce)
     EXPECT_NEAR(h.steps, 120, 1);
 }
 
-TEST(Loop, IdleTimeWakesBeforeTheNextStepIsDue)
+TEST(Loop, IdleTimeWakesBeforeTheNextStepIsDueAndDueTimeOnIt)
 {
     struct Case {
         double accumulator;
         std::uint32_t elapsed;
         std::uint32_t idle;
+        std::uint32_t due;
     };
     // A step is due once the elapsed time exceeds -accumulator.
-    for (const Case c : {Case{-10.3, 0, 9}, Case{-16.6, 5, 10}, Case{-2.5, 0, 1}, Case{-1.5, 0, 0},
-                         Case{-5.0, 5, 0}, Case{-5.0, 9, 0}, Case{0.0, 0, 0}}) {
+    for (const Case c : {Case{-10.3, 0, 9, 11}, Case{-16.6, 5, 10, 12}, Case{-2.5, 0, 1, 3}, Case{-1.5, 0, 0, 2},
+                         Case{-5.0, 5, 0, 1}, Case{-5.0, 9, 0, 0}, Case{0.0, 0, 0, 1}, Case{3.0, 0, 0, 0}}) {
         LoopTiming timing;
         timing.last_time = 4'294'967'290u;  // the clock wraps
         timing.accumulator = c.accumulator;
-        EXPECT_EQ(idle_time(timing, timing.last_time + c.elapsed), c.idle)
-            << c.accumulator << " after " << c.elapsed << " ms";
+        const std::uint32_t now = timing.last_time + c.elapsed;
+        EXPECT_EQ(idle_time(timing, now), c.idle) << c.accumulator << " after " << c.elapsed << " ms";
+        EXPECT_EQ(step_due_in(timing, now), c.due) << c.accumulator << " after " << c.elapsed << " ms";
     }
 }
 
@@ -279,6 +373,7 @@ TEST(Loop, SwitchWithoutANewSceneIsAFatalErrorNamingTheFault)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto switch_with = [](int round) {
+        test::drop_displays();  // a fatal error before the panic hook shows a box where it can
         LoopContext context;
         auto current = std::make_unique<scene::Scene>();
         if (round >= 1) {

@@ -315,25 +315,50 @@ bool wait_for_steps(const Process& game, std::size_t steps, Duration timeout)
     return eventually(timeout, [&] { return reported_steps(game.stdout_text()) >= steps; }, 50ms);
 }
 
-std::expected<Process, std::string> start_window_manager(const VirtualDisplay& display, Duration timeout)
+std::optional<Duration> cpu_time(pid_t pid)
+{
+    // Fields 14 and 15 (user and system ticks) follow the command name, which may hold blanks
+    // and parentheses itself, so counting starts after its closing one.
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string field;
+    long long user = 0;
+    long long system = 0;
+    // Fields 3 (state) to 13 come first.
+    for (int skipped = 0; skipped < 11; ++skipped) fields >> field;
+    if (!(fields >> user >> system)) return std::nullopt;
+    const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+    return Duration((user + system) * 1000 / ticks_per_second);
+}
+
+std::expected<Process, std::string> start_window_manager(const VirtualDisplay& display, WindowManager manager,
+                                                         Duration timeout)
 {
     LaunchOptions options;
-    options.binary = "evilwm";
-    // Its default font is not on every machine; "fixed" comes with the X core fonts.
-    options.args = {"-fn", "fixed"};
+    if (manager == WindowManager::evilwm) {
+        options.binary = "evilwm";
+        // Its default font is not on every machine; "fixed" comes with the X core fonts.
+        options.args = {"-fn", "fixed"};
+    } else {
+        options.binary = "openbox";
+        options.args = {"--sm-disable"};
+    }
+    const std::string name = options.binary.string();
     options.working_dir = "/";
     options.env["DISPLAY"] = display.name();
-    auto manager = Process::launch(options);
-    if (!manager) return manager;
+    auto running = Process::launch(options);
+    if (!running) return running;
     // A window manager announces itself with this property on the root window.
     const bool up = eventually(timeout, [&] {
-        return !manager->running() ||
+        return !running->running() ||
                run_command({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, display.name()).out.find("window id") !=
                    std::string::npos;
     });
-    if (!up || !manager->running())
-        return std::unexpected("evilwm did not take charge of " + display.name() + ": " + manager->stderr_text());
-    return manager;
+    if (!up || !running->running())
+        return std::unexpected(name + " did not take charge of " + display.name() + ": " + running->stderr_text());
+    return running;
 }
 
 // ---- Windows, keys and pixels --------------------------------------------------------------

@@ -19,8 +19,9 @@
 //   eventually         polls a condition until it holds or a timeout passes.
 //   reported_steps     the game's own clock, read from its console: scenes that listen from a
 //                      given step on are pressed once that step has come, not after a guess.
+//   cpu_time           the CPU time a process has used, from /proc.
 //   Window manager     start_window_manager runs evilwm on a display, for tests that need
-//                      fullscreen requests carried out.
+//                      fullscreen requests carried out, or openbox, for minimising.
 //   Window helpers     find_window (xdotool search --sync --onlyvisible --name), window_name,
 //                      window_geometry, window_size, tap_key (keydown, ~100 ms, keyup, by X
 //                      keycode: keys::space and friends), screenshot (one window or the root read
@@ -175,8 +176,16 @@ std::size_t reported_steps(std::string_view console);
 // Polls the game's console until it has reported at least `steps` think steps.
 bool wait_for_steps(const Process& game, std::size_t steps, Duration timeout);
 
-// Runs evilwm on `display` and waits until it has taken charge of the screen.
-std::expected<Process, std::string> start_window_manager(const VirtualDisplay& display, Duration timeout = 10s);
+// The CPU time `pid` has used so far, all its threads, user and system.
+std::optional<Duration> cpu_time(pid_t pid);
+
+// evilwm carries out fullscreen requests; openbox also minimises (iconifies) windows.
+enum class WindowManager { evilwm, openbox };
+
+// Runs a window manager on `display` and waits until it has taken charge of the screen.
+std::expected<Process, std::string> start_window_manager(const VirtualDisplay& display,
+                                                         WindowManager manager = WindowManager::evilwm,
+                                                         Duration timeout = 10s);
 
 // X keycodes (not keysyms: by name, the right-hand modifiers also press the left ones).
 namespace keys {

@@ -1,0 +1,155 @@
+// The shipped game as a desktop treats it: minimised under a window manager, stopped and
+// continued like a suspended laptop. Seen from outside: console, CPU time, window and pixels.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/support/harness.hpp"
+#include "tests/e2e/support/playing.hpp"
+
+namespace {
+
+using namespace quillow::e2e;
+
+struct Report {
+    std::size_t think = 0;
+    std::size_t draw = 0;
+};
+
+// The rate reports in `console` from byte `from` on.
+std::vector<Report> reports_in(std::string_view console, std::size_t from)
+{
+    static const std::regex line(R"(Think FPS: (\d+) \(avg \d+\.\d\d ms\)\t\tDraw FPS: (\d+) \(avg \d+\.\d\d ms\))");
+    std::vector<Report> reports;
+    const std::string text(console.substr(std::min(from, console.size())));
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+        reports.push_back({std::stoul((*it)[1]), std::stoul((*it)[2])});
+    }
+    return reports;
+}
+
+// Polls the console until a report from byte `from` on passes `test`.
+bool wait_for_report(const Process& game, std::size_t from, Duration timeout, auto&& test)
+{
+    return eventually(timeout, [&] { return std::ranges::any_of(reports_in(game.stdout_text(), from), test); }, 50ms);
+}
+
+std::string console(const Process& game) { return "\n--- console:\n" + game.stdout_text() + game.stderr_text(); }
+
+// CPU time the game uses over the next ten seconds.
+std::optional<Duration> cpu_over_ten_seconds(const Process& game)
+{
+    const auto before = cpu_time(game.pid());
+    std::this_thread::sleep_for(10s);
+    const auto after = cpu_time(game.pid());
+    if (!before || !after) return std::nullopt;
+    return *after - *before;
+}
+
+bool drawn(const Report& r) { return r.draw > 0; }
+
+// Minimised in the intro, the game draws nothing and rests between its think steps, which go on;
+// restored, it draws again.
+TEST(Desktop, MinimisedItRestsAndDrawsAgainWhenRestored)
+{
+    auto display = VirtualDisplay::start();
+    ASSERT_TRUE(display) << display.error();
+    auto manager = start_window_manager(*display, WindowManager::openbox);
+    ASSERT_TRUE(manager) << manager.error();
+    auto game = Process::launch(game_options(*display));
+    ASSERT_TRUE(game) << game.error();
+    const auto window = find_window(*display, game_title, 60s);
+    ASSERT_TRUE(window) << "no window" << console(*game);
+    ASSERT_TRUE(wait_for_report(*game, 0, 60s, drawn)) << "no frame drawn" << console(*game);
+
+    const auto visible = cpu_over_ten_seconds(*game);
+    ASSERT_TRUE(visible);
+
+    const std::size_t minimised_at = game->stdout_text().size();
+    ASSERT_EQ(run_command({"xdotool", "windowminimize", *window}, display->name()).status, 0);
+    // A whole second without a frame says the game saw it.
+    ASSERT_TRUE(wait_for_report(*game, minimised_at, 30s, [](const Report& r) { return r.draw == 0; }))
+        << "still drawing while minimised" << console(*game);
+    const std::size_t hidden_from = game->stdout_text().size();
+    const auto minimised = cpu_over_ten_seconds(*game);
+    ASSERT_TRUE(minimised);
+    std::cout << "CPU time over 10 s in the intro: " << visible->count() << " ms visible, " << minimised->count()
+              << " ms minimised\n";
+    EXPECT_LT(minimised->count() * 10, visible->count());
+
+    // Meanwhile the story went on, undrawn.
+    const auto hidden_reports = reports_in(game->stdout_text(), hidden_from);
+    EXPECT_GE(hidden_reports.size(), 5u) << console(*game);
+    for (const Report& r : hidden_reports) {
+        EXPECT_GT(r.think, 0u);
+        EXPECT_EQ(r.draw, 0u);
+    }
+
+    const std::size_t restored_at = game->stdout_text().size();
+    ASSERT_EQ(run_command({"xdotool", "windowactivate", *window}, display->name()).status, 0);
+    EXPECT_TRUE(wait_for_report(*game, restored_at, 30s, drawn)) << "no frame drawn after restoring" << console(*game);
+
+    game->terminate();
+    const auto status = game->wait(15s);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_EQ(*status, 0) << console(*game);
+}
+
+// Stopped for five seconds halfway to the title (a suspended laptop, a debugger), the game does not
+// race through the time it missed: a quarter of a second of steps, the overload line, and the
+// intro goes on zooming from about where it was, the title still to come.
+TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
+{
+    auto display = VirtualDisplay::start();
+    ASSERT_TRUE(display) << display.error();
+    auto game = Process::launch(game_options(*display));
+    ASSERT_TRUE(game) << game.error();
+    const auto window = find_window(*display, game_title, 60s);
+    ASSERT_TRUE(window) << "no window" << console(*game);
+    // The title card starts to fade in at step 600; five seconds raced through from here would
+    // reach it.
+    constexpr std::size_t title_shows = 600;
+    ASSERT_TRUE(wait_for_steps(*game, 300, 120s)) << console(*game);
+
+    ASSERT_EQ(::kill(game->pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(5s);
+    const std::size_t stopped_at = game->stdout_text().size();
+    ASSERT_EQ(::kill(game->pid(), SIGCONT), 0);
+
+    const bool overload = eventually(30s, [&] {
+        return game->stdout_text().find("Too much CPU work this frame, took ", stopped_at) != std::string::npos;
+    });
+    EXPECT_TRUE(overload) << "no overload line after the stop" << console(*game);
+
+    // Still the intro on screen, and moving.
+    const auto first = screenshot(*display, *window);
+    std::this_thread::sleep_for(500ms);
+    const auto second = screenshot(*display, *window);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(classify(*first), Scene::intro) << scene_name(classify(*first));
+    EXPECT_NE(first->rgb, second->rgb) << "the intro stood still";
+
+    // The reports catch up with the five seconds, one per frame.
+    ASSERT_TRUE(eventually(30s, [&] { return reports_in(game->stdout_text(), stopped_at).size() >= 5; }))
+        << console(*game);
+    const std::string after = game->stdout_text();
+    // The first counts the steps since the report before the stop: about a second's worth and the
+    // quarter second of catching up, where racing through would count over 300.
+    EXPECT_LT(reports_in(after, stopped_at).front().think, 150u) << console(*game);
+    EXPECT_LT(reported_steps(after), title_shows) << console(*game);
+
+    game->terminate();
+    const auto status = game->wait(15s);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_EQ(*status, 0) << console(*game);
+}
+
+}  // namespace
