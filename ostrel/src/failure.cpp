@@ -25,8 +25,10 @@ std::string_view readable_file_name(std::string_view file)
     const std::string_view own = std::source_location::current().file_name();
     if (own.ends_with(own_suffix)) {
         const std::string_view root = own.substr(0, own.size() - own_suffix.size());
-        if (!root.empty() && file.starts_with(root)) return file.substr(root.size());
+        if (!root.empty() && file.starts_with(root)) file.remove_prefix(root.size());
     }
+    // A compiler cache with a base folder names sources relative to the folder each was built in.
+    while (file.starts_with("../")) file.remove_prefix(3);
     return file;
 }
 
@@ -35,13 +37,29 @@ void write_stdout(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+constexpr std::string_view panic_title = "Panic Error";
+
+// An SDL error box, which needs no initialised subsystem; false when it could not be shown (no
+// display, or a NUL that SDL's C strings would silently cut at).
+bool show_box(std::string_view message, std::string_view title)
+{
+    if (message.contains('\0') || title.contains('\0')) return false;
+    const std::string title_text(title);
+    const std::string message_text(message);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_text.c_str(), message_text.c_str(), nullptr) == 0;
+}
+
+// Before the hook: the line on standard error, and the same text in a box for a player who
+// started the game from a desktop menu and has no console to read it on.
 [[noreturn]] void default_failure(std::string_view reason, std::source_location where)
 {
     std::fflush(stdout);
-    const std::string line = "fatal error at " + std::string(readable_file_name(where.file_name())) +
-                             ":" + std::to_string(where.line()) + ": " + std::string(reason) + "\n";
+    const std::string report = "fatal error at " + std::string(readable_file_name(where.file_name())) + ":" +
+                               std::to_string(where.line()) + ": " + std::string(reason);
+    const std::string line = report + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+    show_box(report, panic_title);
     std::_Exit(default_failure_status);
 }
 
@@ -74,7 +92,7 @@ void panic_hook(const std::string_view* reason, std::source_location where)
     report += std::to_string(where.line());
     report += ": \n";
     report += reason != nullptr ? *reason : no_reason;
-    gui_cli_message(report, "Panic Error");
+    gui_cli_message(report, panic_title);
     std::fflush(stdout);
     // Ends without unwinding: the program's cleanup may be what failed.
     std::_Exit(1);
@@ -86,15 +104,7 @@ void gui_cli_message(std::string_view message, std::string_view title)
     write_stdout("\n");
     std::fflush(stdout);
 
-    bool shown = false;
-    // SDL takes C strings, so an embedded NUL would silently cut the text.
-    if (!message.contains('\0') && !title.contains('\0')) {
-        const std::string title_text(title);
-        const std::string message_text(message);
-        shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_text.c_str(), message_text.c_str(),
-                                         nullptr) == 0;
-    }
-    if (!shown) {
+    if (!show_box(message, title)) {
         write_stdout("(Messagebox could not be displayed)\n");
         std::fflush(stdout);
     }

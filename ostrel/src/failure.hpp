@@ -1,8 +1,9 @@
 #pragma once
 // One way to fail. A fatal error carries its reason and the place it was raised. Before
-// `install_panic_hook` the default handling prints one line on standard error and exits with a
-// failure status; afterwards `panic_hook` shows a "Panic Error" box, copies the report to standard
-// output and ends the process with status 1. Neither path runs destructors.
+// `install_panic_hook` the default handling prints the report on standard error, shows it in a
+// "Panic Error" box where a display allows and exits with a failure status of its own; afterwards
+// `panic_hook` shows the box, copies the report to standard output and ends the process with
+// status 1. Neither path runs destructors.
 
 #include <source_location>
 #include <string_view>

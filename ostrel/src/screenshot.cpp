@@ -23,7 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+// Built by appending: g++ 12 warns falsely (-Wrestrict) about "\"" + std::string in a release build.
+std::string quoted(const fs::path& path)
+{
+    std::string text;
+    text.reserve(path.native().size() + 2);
+    text += '"';
+    text += path.native();
+    text += '"';
+    return text;
+}
 
 std::string os_error(int code) { return std::strerror(code); }
 
@@ -77,7 +86,15 @@ std::string file_name(const std::tm& taken, int n)
 {
     std::array<char, 32> stamp{};
     std::strftime(stamp.data(), stamp.size(), "%Y%m%d-%H%M%S", &taken);
-    return "quillow-" + std::string(stamp.data()) + (n > 0 ? "-" + std::to_string(n) : "") + ".png";
+    // Appended piece by piece, as in `quoted`.
+    std::string name = "quillow-";
+    name += stamp.data();
+    if (n > 0) {
+        name += '-';
+        name += std::to_string(n);
+    }
+    name += ".png";
+    return name;
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(const renderer::FramePixels& pixels)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,12 +79,24 @@ void init_decoders()
     ostrel::failure::fatal("SDL_Mixer init failed: " + quoted_sdl_error());
 }
 
+// The folder a data file was looked for in, absolute: the game reads data/ relative to the
+// folder it was started from, which a player who started it from a menu cannot see.
+std::string searched_folder(const char* path)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path).parent_path(), error);
+    std::string line = "Data folder searched: \"";
+    line += error ? std::string(path) : folder.string();
+    line += '"';
+    return line;
+}
+
 Mix_Chunk* load_effect(const Effect& effect)
 {
     SDL_RWops* stream = SDL_RWFromFile(effect.path, "rb");
     if (stream == nullptr)
-        ostrel::failure::fatal(std::string("Could not open sound effect \"") + effect.path +
-                               "\": " + quoted_sdl_error());
+        ostrel::failure::fatal(std::string("Could not open sound effect \"") + effect.path + "\": " +
+                               quoted_sdl_error() + "\n" + searched_folder(effect.path));
     const auto decoded = decode_effect(stream);
     SDL_RWclose(stream);
     if (!decoded)

@@ -1,5 +1,6 @@
 // The shipped game as a desktop treats it: minimised under a window manager, stopped and
-// continued like a suspended laptop. Seen from outside: console, CPU time, window and pixels.
+// continued like a suspended laptop, started from a menu in a folder without its data. Seen from
+// outside: console, CPU time, windows, pixels and exit status.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <iostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -150,6 +152,80 @@ TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
     const auto status = game->wait(15s);
     ASSERT_TRUE(status) << "still running after SIGTERM";
     EXPECT_EQ(*status, 0) << console(*game);
+}
+
+// The id of a window titled exactly `title`, from the whole window tree. (xdotool's search does
+// not see SDL's message box, whose name is a UTF-8 string.)
+std::optional<std::string> window_titled(const VirtualDisplay& display, std::string_view title)
+{
+    const RunResult tree = run_command({"xwininfo", "-root", "-tree"}, display.name());
+    std::istringstream lines(tree.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"" + std::string(title) + "\"") == std::string::npos) continue;
+        std::istringstream words(line);
+        std::string id;
+        words >> id;
+        return id;
+    }
+    return std::nullopt;
+}
+
+// Started from a menu in a folder without data/, the game says why in a box that names the folder
+// it looked in and waits for the player; closed, it ends with the status it has without a display.
+TEST(Desktop, StartedWithoutDataItSaysWhyInABoxNamingTheFolder)
+{
+    TempDir empty;
+    const std::string folder = (std::filesystem::canonical(empty.path()) / "data").string();
+    const std::string reason = "Could not open sound effect \"data/flower_grow.wav\"";
+    const std::string named = "\nData folder searched: \"" + folder + "\"\n";
+
+    LaunchOptions headless;
+    headless.working_dir = empty.path();
+    headless.env = {{"DISPLAY", std::nullopt},
+                    {"WAYLAND_DISPLAY", std::nullopt},
+                    {"SDL_VIDEODRIVER", std::nullopt},
+                    {"SDL_AUDIODRIVER", "dummy"}};
+    const RunResult without_display = run_to_exit(headless, 30s);
+    ASSERT_FALSE(without_display.timed_out);
+    EXPECT_NE(without_display.status, 0);
+    EXPECT_LT(without_display.status, 128) << "died by a signal";
+    EXPECT_NE(without_display.err.find(reason), std::string::npos) << without_display.err;
+    EXPECT_NE(without_display.err.find(named), std::string::npos) << without_display.err;
+
+    auto display = VirtualDisplay::start();
+    ASSERT_TRUE(display) << display.error();
+    LaunchOptions options = game_options(*display);
+    options.working_dir = empty.path();
+    auto game = Process::launch(options);
+    ASSERT_TRUE(game) << game.error();
+    std::optional<std::string> box;
+    ASSERT_TRUE(eventually(30s, [&] { return (box = window_titled(*display, "Panic Error")).has_value(); }))
+        << "no box" << console(*game);
+
+    // It waits for the player, the same text already on standard error.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(game->running());
+    EXPECT_NE(game->stderr_text().find(reason), std::string::npos) << console(*game);
+    EXPECT_NE(game->stderr_text().find(named), std::string::npos) << console(*game);
+    EXPECT_EQ(game->stdout_text(), "");
+
+    // The box draws its text rather than keeping it where X could read it back: an error dialog,
+    // with a good deal of light text on its dark face (more than its OK button's).
+    const RunResult type = run_command({"xprop", "-id", *box, "_NET_WM_WINDOW_TYPE"}, display->name());
+    EXPECT_NE(type.out.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << type.output();
+    const auto face = screenshot(*display, *box);
+    ASSERT_TRUE(face) << face.error();
+    std::size_t text_pixels = 0;
+    for (int y = 0; y < face->height; ++y) {
+        for (int x = 0; x < face->width; ++x) text_pixels += near(face->at(x, y), Rgb{209, 207, 205}, 40) ? 1 : 0;
+    }
+    EXPECT_GT(text_pixels, 1000u) << face->width << "x" << face->height;
+
+    ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", *box}, display->name()).status, 0);
+    ASSERT_TRUE(tap_key(*display, keys::return_key));
+    const auto status = game->wait(30s);
+    ASSERT_TRUE(status) << "still running after the box was closed" << console(*game);
+    EXPECT_EQ(*status, without_display.status) << console(*game);
 }
 
 }  // namespace

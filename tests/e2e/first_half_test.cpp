@@ -250,7 +250,8 @@ TEST(BadStart, NoDisplay)
     EXPECT_EQ(lines.back(), "(Messagebox could not be displayed)");
 }
 
-// Without data the first sound effect fails in the audio set-up, before any window, on stderr.
+// Without data the first sound effect fails in the audio set-up, before any window, on stderr,
+// naming the folder it looked in.
 TEST(BadStart, NoDataDirectory)
 {
     TempDir empty;
@@ -262,6 +263,9 @@ TEST(BadStart, NoDataDirectory)
     EXPECT_NE(run.status, 0);
     EXPECT_LT(run.status, 128) << "died by a signal";
     EXPECT_NE(run.err.find("data/flower_grow.wav"), std::string::npos) << run.err;
+    // Named absolute: a player who started it from a menu cannot see where it was started.
+    const auto folder = std::filesystem::canonical(empty.path()) / "data";
+    EXPECT_NE(run.err.find("\nData folder searched: \"" + folder.string() + "\"\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("Starting SDL version"), std::string::npos) << run.out;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "quillow/src/audio.hpp"
+#include "tests/ostrel/panic_child.hpp"
 
 namespace fs = std::filesystem;
 using quillow::audio::Slot;
@@ -243,6 +244,8 @@ using namespace std::string_view_literals;
 
 void start_in(const fs::path& dir, const char* driver)
 {
+    // Set-up failures show a box where a display allows, and one would wait for a click.
+    ostrel::test::drop_displays();
     setenv("SDL_AUDIODRIVER", driver, 1);
     fs::current_path(dir);
 }
@@ -255,7 +258,7 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
     const fs::path dir = scratch_with_effects("effects");
     fs::remove(dir / "data" / "flower_charge.wav");
     EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
-                "Could not open sound effect \"data/flower_charge.wav\": \".+\"");
+                "Could not open sound effect \"data/flower_charge.wav\": \".+\"\nData folder searched: \"/.+/data\"");
 
     std::ofstream(dir / "data" / "flower_charge.wav") << "not a wave file";
     EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
