@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -54,29 +55,24 @@ struct Cost {
     double wall = 0.0;
     double cpu = 0.0;
 };
-// Two ways of doing the same thing, run alternately so that load from other processes falls on
-// both alike.
-template <class F, class G>
-std::pair<Cost, Cost> measure_pair(int reps, F&& f, G&& g)
+// Ways of doing the same thing, run alternately so that load from other processes falls on all
+// alike.
+std::vector<Cost> measure_alternately(int reps, const std::vector<std::function<void()>>& ways)
 {
-    std::vector<double> walls[2];
-    std::vector<double> cpus[2];
+    std::vector<std::vector<double>> walls(ways.size());
+    std::vector<std::vector<double>> cpus(ways.size());
     for (int i = 0; i < reps; ++i) {
-        for (int k = 0; k < 2; ++k) {
+        for (std::size_t k = 0; k < ways.size(); ++k) {
             const double w = wall_ms();
             const double c = cpu_ms();
-            if (k == 0) {
-                f();
-            } else {
-                g();
-            }
+            ways[k]();
             cpus[k].push_back(cpu_ms() - c);
             walls[k].push_back(wall_ms() - w);
         }
     }
-    Cost out[2];
-    for (int k = 0; k < 2; ++k) out[k] = {std::ranges::min(walls[k]), std::ranges::min(cpus[k])};
-    return {out[0], out[1]};
+    std::vector<Cost> out(ways.size());
+    for (std::size_t k = 0; k < ways.size(); ++k) out[k] = {std::ranges::min(walls[k]), std::ranges::min(cpus[k])};
+    return out;
 }
 
 template <class F>
@@ -131,11 +127,31 @@ RecordingSink record(scene::Scene& scene, const Letterbox& box, bool cull)
     return sink;
 }
 
+// How sprites were textured before minified ones were filtered: one bilinear sample of the
+// sheet's full-size level, whatever the sprite's size.
+constexpr std::string_view unfiltered_fragment_shader_source =
+    "#version 140\n"
+    "\n"
+    "uniform sampler2D t_Texture;\n"
+    "in vec2 v_Uv;\n"
+    "in vec3 v_Color;\n"
+    "in float v_Alpha;\n"
+    "\n"
+    "out vec4 TargetScreen;\n"
+    "\n"
+    "void main()\n"
+    "{\n"
+    "    TargetScreen = texture(t_Texture, v_Uv) * vec4(v_Color, v_Alpha);\n"
+    "}\n";
+
 // The floor: the same records, each batch uploaded with glBufferData and drawn instanced with
-// the same shaders and blending, nothing else.
+// the same shaders and blending, nothing else. `Unfiltered` draws them as sprites were textured
+// before minified ones were filtered, to show what the filtering costs.
 class RawPath {
 public:
-    explicit RawPath(const DriverInfo& driver)
+    enum class Texturing { filtered, unfiltered };
+
+    RawPath(const DriverInfo& driver, Texturing texturing)
     {
         auto image = ostrel::png::load(sheet_path);
         if (!image) {
@@ -143,7 +159,13 @@ public:
             std::exit(1);
         }
         sheet_ = create_sheet(*image, driver);
-        for (int p = 0; p < 2; ++p) programs_[p] = link(p == 0 ? solid_fragment_shader_source : textured_fragment_shader_source);
+        const bool filtered = texturing == Texturing::filtered;
+        if (!filtered) {
+            gl::api.BindTexture(GL_TEXTURE_2D, sheet_.texture.get());
+            gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        }
+        programs_[0] = link(solid_fragment_shader_source);
+        programs_[1] = link(filtered ? textured_fragment_shader_source : unfiltered_fragment_shader_source);
         vao_ = gl::make_vertex_array();
         gl::api.BindVertexArray(vao_.get());
         quad_ = gl::make_buffer();
@@ -186,6 +208,8 @@ public:
         gl::api.BindBuffer(GL_ARRAY_BUFFER, records_.get());
         for (const auto& batch : frame.batches) {
             gl::api.UseProgram(programs_[batch.textured ? 1 : 0].get());
+            gl::api.Uniform2f(gl::api.GetUniformLocation(programs_[batch.textured ? 1 : 0].get(), "u_TargetSize"),
+                              float(target.width), float(target.height));
             gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.records.size() * sizeof(SpriteInstance)),
                                batch.records.data(), GL_STREAM_DRAW);
             gl::api.DrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr,
@@ -433,15 +457,17 @@ int main(int argc, char** argv)
         return 1;
     }
     Renderer& renderer = **created;
-    RawPath raw(renderer.driver());
+    RawPath raw(renderer.driver(), RawPath::Texturing::filtered);
+    RawPath unfiltered(renderer.driver(), RawPath::Texturing::unfiltered);
 
     const auto& version = renderer.driver().version;
     std::printf("\nMachine: %s; GL: %s, %u.%u %s; SDL_Renderer driver: %s; best of %d frames.\n\n",
                 machine().c_str(), renderer.driver().renderer.c_str(), version.major, version.minor,
                 version.vendor_info.c_str(), sdl_driver.c_str(), reps);
 
-    std::printf("| moment | think ms/step | sprites | queued | engine CPU ms | ns/sprite | frame ms | frame CPU ms | raw ms | ours/raw |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| moment | think ms/step | sprites | queued | engine CPU ms | ns/sprite | frame ms | frame CPU ms | raw ms | "
+                "ours/raw | unfiltered raw ms | filtering |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& moment : quillow::moments::all()) {
         if (!only.empty() && moment.name.find(only) == std::string::npos) continue;
         auto player = moment.reach();
@@ -469,20 +495,26 @@ int main(int argc, char** argv)
             scene.draw(state, view);
             state.flush_buffers();
         });
-        const auto [frame, replay] = measure_pair(
-            reps,
-            [&] {
-                renderer.draw(scene);
-                finish_gl();
-            },
-            [&] {
-                raw.draw(all, renderer.target(), renderer.window());
-                finish_gl();
-            });
-        std::printf("| %s | %.3f | %llu | %llu | %.3f | %.1f | %.1f | %.2f | %.1f | %.2f |\n", moment.name.c_str(),
-                    think_ms, static_cast<unsigned long long>(sprites_all), static_cast<unsigned long long>(sprites_queued),
-                    engine.cpu, engine.cpu * 1e6 / static_cast<double>(std::max<std::uint64_t>(sprites_all, 1)),
-                    frame.wall, frame.cpu, replay.wall, frame.wall / replay.wall);
+        const auto costs = measure_alternately(reps, {[&] {
+                                                          renderer.draw(scene);
+                                                          finish_gl();
+                                                      },
+                                                      [&] {
+                                                          raw.draw(all, renderer.target(), renderer.window());
+                                                          finish_gl();
+                                                      },
+                                                      [&] {
+                                                          unfiltered.draw(all, renderer.target(), renderer.window());
+                                                          finish_gl();
+                                                      }});
+        const Cost& frame = costs[0];
+        const Cost& replay = costs[1];
+        const Cost& plain = costs[2];
+        std::printf("| %s | %.3f | %llu | %llu | %.3f | %.1f | %.1f | %.2f | %.1f | %.2f | %.1f | %.2f |\n",
+                    moment.name.c_str(), think_ms, static_cast<unsigned long long>(sprites_all),
+                    static_cast<unsigned long long>(sprites_queued), engine.cpu,
+                    engine.cpu * 1e6 / static_cast<double>(std::max<std::uint64_t>(sprites_all, 1)), frame.wall,
+                    frame.cpu, replay.wall, frame.wall / replay.wall, plain.wall, replay.wall / plain.wall);
         std::fflush(stdout);
     }
 

@@ -1,14 +1,18 @@
-// screenshots OUTPUT_DIR: draws each scene at the moment that shows it best with the real renderer
-// on SDL's offscreen driver, 1280 × 720, and writes them as true-colour PNGs. Run it from the
-// source tree (the renderer reads data/texture.png from the working directory). The moments are
-// played from the shared fixed seed by a scripted keyboard, so the pictures come out the same on
-// every run with the same driver.
+// screenshots [--scale N] OUTPUT_DIR [NAME...]: draws each scene at the moment that shows it best
+// with the real renderer on SDL's offscreen driver, at N times 1280 × 720 (1 by default; 1.5 gives
+// 1920 × 1080), and writes them as true-colour PNGs: the named ones (such as 3-growing.png), or
+// all of them. Run it from the source tree (the renderer reads data/texture.png from the working
+// directory). The moments are played from the shared fixed seed by a scripted keyboard, so the
+// pictures come out the same on every run with the same driver.
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -136,17 +140,68 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+constexpr const char* usage = "usage: screenshots [--scale N] OUTPUT_DIR [NAME...]   (run from the source tree)\n";
+
+// Up to 8 times (10240 × 5760): within the texture and viewport sizes drivers commonly give, and a
+// colour buffer of a few hundred megabytes at most.
+constexpr double max_scale = 8.0;
+
+struct Request {
+    std::uint32_t width = 1280;
+    std::uint32_t height = 720;
+    std::filesystem::path dir;
+    std::vector<const Shot*> shots;
+};
+
+// The command line, or the reason it cannot be followed.
+std::expected<Request, std::string> parse(int argc, char** argv)
+{
+    Request request;
+    int i = 1;
+    if (i < argc && std::string(argv[i]) == "--scale") {
+        if (i + 1 >= argc) return std::unexpected("--scale needs a number");
+        const std::string text = argv[i + 1];
+        double scale = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+        const auto whole = [&](double side) { return std::abs(side * scale - std::round(side * scale)) < 1e-6; };
+        // 1.5 gives 1920 × 1080; a scale must give whole pixels on both sides.
+        if (error != std::errc() || end != text.data() + text.size() || !(scale > 0.0 && scale <= max_scale) ||
+            !whole(1280.0) || !whole(720.0)) {
+            return std::unexpected("--scale takes a number above 0 and at most 8 that makes 1280 x 720 whole "
+                                   "pixels (such as 1.5 or 6), not \"" + text + "\"");
+        }
+        request.width = static_cast<std::uint32_t>(std::lround(1280.0 * scale));
+        request.height = static_cast<std::uint32_t>(std::lround(720.0 * scale));
+        i += 2;
+    }
+    if (i >= argc) return std::unexpected("no output directory");
+    request.dir = argv[i++];
+    for (; i < argc; ++i) {
+        const auto found = std::ranges::find_if(shots(), [&](const Shot& s) { return argv[i] == std::string(s.file); });
+        if (found == shots().end()) {
+            std::string names;
+            for (const Shot& s : shots()) names += std::string(names.empty() ? "" : ", ") + s.file;
+            return std::unexpected("no picture named \"" + std::string(argv[i]) + "\" (there are " + names + ")");
+        }
+        request.shots.push_back(&*found);
+    }
+    if (request.shots.empty()) {
+        for (const Shot& s : shots()) request.shots.push_back(&s);
+    }
+    return request;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: screenshots OUTPUT_DIR   (run from the source tree)\n");
+    const auto request = parse(argc, argv);
+    if (!request) {
+        std::fprintf(stderr, "screenshots: %s\n%s", request.error().c_str(), usage);
         return 2;
     }
     try {
-        const std::filesystem::path dir = argv[1];
-        std::filesystem::create_directories(dir);
+        std::filesystem::create_directories(request->dir);
         // No display: SDL's offscreen driver gives a real GL context without a window.
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
@@ -155,19 +210,26 @@ int main(int argc, char** argv)
         if (!core) throw std::runtime_error(core.error());
         auto video = ostrel::sdl::Subsystem::init(*core, SDL_INIT_VIDEO);
         if (!video) throw std::runtime_error(video.error());
-        ostrel::renderer::WindowRequest request;
-        request.title = "screenshots";
-        auto renderer = ostrel::renderer::Renderer::create(std::move(*video), request);
+        ostrel::renderer::WindowRequest window;
+        window.title = "screenshots";
+        window.width = request->width;
+        window.height = request->height;
+        auto renderer = ostrel::renderer::Renderer::create(std::move(*video), window);
         if (!renderer) throw std::runtime_error(renderer.error());
-        for (const Shot& shot : shots()) {
-            auto player = shot.reach();
+        for (const Shot* shot : request->shots) {
+            auto player = shot->reach();
             // The same picture and encoding as the game's own F12 key.
             const auto frame = (*renderer)->draw(*player->scene, true);
-            if (!frame) throw std::runtime_error("no picture of " + std::string(shot.file));
+            if (!frame) throw std::runtime_error("no picture of " + std::string(shot->file));
+            if (frame->width != window.width || frame->height != window.height) {
+                throw std::runtime_error("the driver gave a " + std::to_string(frame->width) + " x " +
+                                         std::to_string(frame->height) + " picture for " + std::to_string(window.width) +
+                                         " x " + std::to_string(window.height));
+            }
             const auto png = ostrel::screenshot::encode_png(*frame);
             if (!png) throw std::runtime_error(png.error());
-            write_file(dir / shot.file, *png);
-            std::printf("%s\n", (dir / shot.file).c_str());
+            write_file(request->dir / shot->file, *png);
+            std::printf("%s\n", (request->dir / shot->file).c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "screenshots: %s\n", e.what());

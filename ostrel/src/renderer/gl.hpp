@@ -39,6 +39,7 @@ namespace ostrel::renderer::gl {
     X(PFNGLGETACTIVEATTRIBPROC, GetActiveAttrib)                                    \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                              \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                                \
+    X(PFNGLUNIFORM2FPROC, Uniform2f)                                                \
     X(PFNGLGENBUFFERSPROC, GenBuffers)                                              \
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                        \
     X(PFNGLBINDBUFFERPROC, BindBuffer)                                              \

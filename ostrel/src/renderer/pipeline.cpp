@@ -9,9 +9,21 @@
 
 namespace ostrel::renderer {
 
+// Besides placing the quad, the vertex shader works out once per sprite how its pixels read the
+// sheet. A sprite is an affine map of its picture, so each of its pixels covers as many texels as
+// the next. `v_Lod` picks the level whose texels are half a pixel wide: one sample of it keeps
+// edges as sharp as the picture drawn larger and filtered down, without the aliasing of sampling
+// the full-size sheet. A sprite under 4 pixels across has hardly an edge to keep: it reads up to
+// one level coarser (texels a pixel wide at 2 pixels), so it keeps its light as it moves by
+// fractions of a pixel.
+// Down to half its picture's size the level is not positive and the sheet's own texels are read,
+// exactly as for larger sprites. `v_Inside` is the sprite's rectangle less half a texel of the
+// coarser level read, so that filtering never reaches into the neighbouring picture.
 const std::string_view vertex_shader_source =
     "#version 140\n"
     "\n"
+    "uniform vec2 u_TargetSize;\n"
+    "uniform sampler2D t_Texture;\n"
     "in vec2 a_Position;\n"
     "in vec2 a_TransformCol1;\n"
     "in vec2 a_TransformCol2;\n"
@@ -22,6 +34,8 @@ const std::string_view vertex_shader_source =
     "in float a_Alpha;\n"
     "\n"
     "out vec2 v_Uv;\n"
+    "flat out vec4 v_Inside;\n"
+    "flat out float v_Lod;\n"
     "out float v_Alpha;\n"
     "out vec3 v_Color;\n"
     "\n"
@@ -33,6 +47,20 @@ const std::string_view vertex_shader_source =
     "    v_Uv = vec2(a_Position.x * a_TexCoords[2] + a_TexCoords[0], a_Position.y * a_TexCoords[3] + a_TexCoords[1]);\n"
     "    v_Alpha = a_Alpha;\n"
     "    v_Color = a_Color;\n"
+    "    \n"
+    "    vec2 sheet = vec2(textureSize(t_Texture, 0));\n"
+    "    mat2 pixelsPerQuad = mat2(a_TransformCol1 * 0.5 * u_TargetSize, a_TransformCol2 * 0.5 * u_TargetSize);\n"
+    "    mat2 quadPerPixel = inverse(pixelsPerQuad);\n"
+    "    vec2 texels = a_TexCoords.zw * sheet;\n"
+    "    vec2 alongX = texels * quadPerPixel[0];\n"
+    "    vec2 alongY = texels * quadPerPixel[1];\n"
+    "    float across = sqrt(abs(determinant(pixelsPerQuad)));\n"
+    "    float lod = 0.5 * log2(max(dot(alongX, alongX), dot(alongY, alongY))) - clamp(0.5 * across - 1.0, 0.0, 1.0);\n"
+    "    v_Lod = lod;\n"
+    "    vec2 low = min(a_TexCoords.xy, a_TexCoords.xy + a_TexCoords.zw);\n"
+    "    vec2 high = max(a_TexCoords.xy, a_TexCoords.xy + a_TexCoords.zw);\n"
+    "    vec2 inset = lod > 0.0 ? min(0.5 * exp2(ceil(lod)) / sheet, 0.5 * (high - low)) : vec2(0.0);\n"
+    "    v_Inside = vec4(low + inset, high - inset);\n"
     "    \n"
     "    gl_Position = vec4(position, 0.0, 1.0);\n"
     "}\n";
@@ -57,6 +85,8 @@ const std::string_view textured_fragment_shader_source =
     "\n"
     "uniform sampler2D t_Texture;\n"
     "in vec2 v_Uv;\n"
+    "flat in vec4 v_Inside;\n"
+    "flat in float v_Lod;\n"
     "in vec3 v_Color;\n"
     "in float v_Alpha;\n"
     "\n"
@@ -64,7 +94,7 @@ const std::string_view textured_fragment_shader_source =
     "\n"
     "void main()\n"
     "{\n"
-    "    vec4 color = texture(t_Texture, v_Uv);\n"
+    "    vec4 color = textureLod(t_Texture, clamp(v_Uv, v_Inside.xy, v_Inside.zw), v_Lod);\n"
     "    \n"
     "    color = color * vec4(v_Color, v_Alpha);\n"
     "    TargetScreen = color;\n"
@@ -208,6 +238,7 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
             return std::unexpected("Could not initialize graphics pipeline: " + program.error());
         }
         sink->programs_[p] = std::move(*program);
+        sink->target_size_locations_[p] = gl::api.GetUniformLocation(sink->programs_[p].get(), "u_TargetSize");
     }
 
     if (capabilities->divisor_from_extension) {
@@ -331,7 +362,12 @@ void GlSink::submit(std::uint32_t count, bool textured)
     }
     cursor_ += count;
 
-    gl::api.UseProgram(programs_[textured ? 1 : 0].get());
+    const std::size_t pipeline = textured ? 1 : 0;
+    gl::api.UseProgram(programs_[pipeline].get());
+    if (target_sizes_[pipeline] != viewport) {
+        gl::api.Uniform2f(target_size_locations_[pipeline], float(viewport.width), float(viewport.height));
+        target_sizes_[pipeline] = viewport;
+    }
     gl::api.ActiveTexture(GL_TEXTURE0);
     gl::api.BindTexture(GL_TEXTURE_2D, texture);
     if (gl::api.BindSampler != nullptr) {

@@ -66,6 +66,8 @@ private:
     void next_region();
 
     std::array<gl::Program, 2> programs_;  // 0 solid, 1 textured
+    std::array<GLint, 2> target_size_locations_{-1, -1};
+    std::array<PixelRect, 2> target_sizes_{};  // the viewport each program last knew
     gl::Buffer ring_;
     gl::Buffer quad_;
     gl::Buffer indices_;

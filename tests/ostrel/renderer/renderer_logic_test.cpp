@@ -146,9 +146,9 @@ TEST(Driver, InstanceBufferFailureIsSaidInPlainWords)
 
 TEST(Shaders, TextsHaveTheirExactLengths)
 {
-    EXPECT_EQ(vertex_shader_source.size(), 682u);
+    EXPECT_EQ(vertex_shader_source.size(), 1596u);
     EXPECT_EQ(solid_fragment_shader_source.size(), 195u);
-    EXPECT_EQ(textured_fragment_shader_source.size(), 251u);
+    EXPECT_EQ(textured_fragment_shader_source.size(), 338u);
     for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source}) {
         EXPECT_TRUE(text.starts_with("#version 140\n\n"));
         EXPECT_TRUE(text.ends_with("\n}\n"));
