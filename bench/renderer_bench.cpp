@@ -14,6 +14,8 @@
 #include "ostrel/src/renderer/gl.hpp"
 #include "ostrel/src/renderer/renderer.hpp"
 #include "ostrel/src/scene.hpp"
+#include "quillow/sheet/regions.hpp"
+#include "quillow/src/draw.hpp"
 
 namespace {
 
@@ -44,7 +46,7 @@ void BM_BatchOnly(benchmark::State& state)
     RendererState batch(sink);
     const auto n = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        for (int i = 0; i < n; ++i) batch.draw_sprite(sprite(batch.base_transform, i));
+        for (int i = 0; i < n; ++i) batch.draw_sprite(sprite(batch.base_transform(), i));
         batch.flush_buffers();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -65,7 +67,8 @@ GlContext& gl_context()
         GlContext c;
         c.core = *ostrel::sdl::Core::init();
         auto video = ostrel::sdl::Subsystem::init(c.core, SDL_INIT_VIDEO);
-        auto created = Renderer::create(std::move(*video), WindowRequest{.title = "bench"});
+        auto created = Renderer::create(std::move(*video), WindowRequest{.title = "bench", .width = 1280, .height = 720},
+                                        Vec2(quillow::draw::screen_width, quillow::draw::screen_height), quillow::sheet::file);
         if (!created) {
             std::fprintf(stderr, "%s\n", created.error().c_str());
             std::exit(1);
@@ -88,10 +91,10 @@ void BM_DrawSpritesGl(benchmark::State& state)
 {
     Renderer& r = *gl_context().renderer;
     RendererState& batch = r.state();
-    batch.base_transform = view_transform(r.letterbox());
+    batch.set_base_transform(view_transform(r.letterbox()));
     const auto n = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        for (int i = 0; i < n; ++i) batch.draw_sprite(sprite(batch.base_transform, i));
+        for (int i = 0; i < n; ++i) batch.draw_sprite(sprite(batch.base_transform(), i));
         batch.flush_buffers();
         finish();
     }

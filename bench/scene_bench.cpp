@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "tests/support/moments.hpp"
+#include "quillow/sheet/regions.hpp"
+#include "quillow/src/draw.hpp"
 #include "ostrel/src/renderer/batch.hpp"
 #include "ostrel/src/renderer/gl.hpp"
 #include "ostrel/src/renderer/pipeline.hpp"
@@ -118,10 +120,9 @@ std::uint64_t textured_records(const RecordingSink& sink)
 RecordingSink record(scene::Scene& scene, const Letterbox& box, bool cull)
 {
     RecordingSink sink;
-    RendererState state(sink);
-    state.cull_offscreen = cull;
+    RendererState state(sink, cull);
     const Mat3 view = view_transform(box);
-    state.base_transform = view;
+    state.set_base_transform(view);
     scene.draw(state, view);
     state.flush_buffers();
     return sink;
@@ -153,12 +154,17 @@ public:
 
     RawPath(const DriverInfo& driver, Texturing texturing)
     {
-        auto image = ostrel::png::load(sheet_path);
+        auto image = ostrel::png::load(quillow::sheet::file);
         if (!image) {
             std::fprintf(stderr, "%s\n", image.error().text.c_str());
             std::exit(1);
         }
-        sheet_ = create_sheet(*image, driver);
+        auto sheet = create_sheet(*image, driver);
+        if (!sheet) {
+            std::fprintf(stderr, "%s\n", sheet.error().c_str());
+            std::exit(1);
+        }
+        sheet_ = std::move(*sheet);
         const bool filtered = texturing == Texturing::filtered;
         if (!filtered) {
             gl::api.BindTexture(GL_TEXTURE_2D, sheet_.texture.get());
@@ -317,7 +323,7 @@ Cost canonical_sdl(int reps, const std::vector<CanonicalSprite>& sprites, std::s
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
     driver_name = info.name;
-    auto image = ostrel::png::load(sheet_path);
+    auto image = ostrel::png::load(quillow::sheet::file);
     SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
                                              static_cast<int>(image->width), static_cast<int>(image->height));
     SDL_UpdateTexture(texture, nullptr, image->rgba.data(), static_cast<int>(image->width * 4));
@@ -369,11 +375,10 @@ Cost canonical_sdl(int reps, const std::vector<CanonicalSprite>& sprites, std::s
 [[gnu::noinline]] void draw_frames(scene::Scene& scene, int frames)
 {
     NullSink null;
-    RendererState state(null);
-    state.cull_offscreen = true;
-    const Mat3 view = view_transform(*compute_letterbox(1280, 720));
+    RendererState state(null, true);
+    const Mat3 view = view_transform(*compute_letterbox(1280, 720, Vec2(quillow::draw::screen_width, quillow::draw::screen_height)));
     for (int i = 0; i < frames; ++i) {
-        state.base_transform = view;
+        state.set_base_transform(view);
         scene.draw(state, view);
         state.flush_buffers();
     }
@@ -395,7 +400,7 @@ int profile(const std::string& name, int frames)
 int dump_records(const std::string& path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const Letterbox box = *compute_letterbox(1280, 720);
+    const Letterbox box = *compute_letterbox(1280, 720, Vec2(quillow::draw::screen_width, quillow::draw::screen_height));
     for (const auto& moment : quillow::moments::all()) {
         auto player = moment.reach();
         for (int frame = 0; frame < 3; ++frame) {
@@ -451,7 +456,8 @@ int main(int argc, char** argv)
     const Cost sdl_cost = canonical_sdl(reps, sprites, sdl_driver);
 
     auto video = sdl::Subsystem::init(*core, SDL_INIT_VIDEO);
-    auto created = Renderer::create(std::move(*video), WindowRequest{.title = "bench", .width = 1280, .height = 720});
+    auto created = Renderer::create(std::move(*video), WindowRequest{.title = "bench", .width = 1280, .height = 720},
+                                    Vec2(quillow::draw::screen_width, quillow::draw::screen_height), quillow::sheet::file);
     if (!created) {
         std::fprintf(stderr, "%s\n", created.error().c_str());
         return 1;
@@ -487,11 +493,10 @@ int main(int argc, char** argv)
         const auto sprites_queued = textured_records(culled);
 
         NullSink null;
-        RendererState state(null);
-        state.cull_offscreen = true;  // as the renderer does
+        RendererState state(null, true);  // culling, as the renderer does
         const Mat3 view = view_transform(renderer.letterbox());
         const Cost engine = measure(std::max(reps, 20), [&] {
-            state.base_transform = view;
+            state.set_base_transform(view);
             scene.draw(state, view);
             state.flush_buffers();
         });

@@ -1,11 +1,7 @@
 #include "ostrel/src/command_line.hpp"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
-
-#include "ostrel/src/failure.hpp"
 
 namespace ostrel::command_line {
 
@@ -70,20 +66,16 @@ std::optional<std::string> check_command_line(std::span<const std::string_view> 
     return std::nullopt;
 }
 
-void check_arguments(int argc, char** argv)
+std::expected<std::optional<std::string>, std::string> check_arguments(int argc, char** argv)
 {
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
         if (!is_utf8(args.back())) {
-            failure::fatal("program argument " + std::to_string(i) + " is not valid UTF-8");
+            return std::unexpected("program argument " + std::to_string(i) + " is not valid UTF-8");
         }
     }
-    if (const auto help = check_command_line(args)) {
-        failure::gui_cli_message(*help, "Commandline Help");
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    return check_command_line(args);
 }
 
 }  // namespace ostrel::command_line

@@ -73,12 +73,6 @@ void fatal(std::string_view reason, std::source_location where)
     default_failure(reason, where);
 }
 
-void fatal_without_reason(std::source_location where)
-{
-    if (hook_installed.load()) panic_hook(nullptr, where);
-    default_failure(no_reason, where);
-}
-
 void install_panic_hook()
 {
     hook_installed.store(true);
@@ -108,6 +102,13 @@ void gui_cli_message(std::string_view message, std::string_view title)
         write_stdout("(Messagebox could not be displayed)\n");
         std::fflush(stdout);
     }
+}
+
+void end_with_message(std::string_view message, std::string_view title)
+{
+    gui_cli_message(message, title);
+    std::fflush(stdout);
+    std::exit(1);
 }
 
 }  // namespace ostrel::failure

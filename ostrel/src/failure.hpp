@@ -1,9 +1,14 @@
 #pragma once
-// One way to fail. A fatal error carries its reason and the place it was raised. Before
-// `install_panic_hook` the default handling prints the report on standard error, shows it in a
-// "Panic Error" box where a display allows and exits with a failure status of its own; afterwards
-// `panic_hook` shows the box, copies the report to standard output and ends the process with
-// status 1. Neither path runs destructors.
+// One way to fail, written once. Construction (a `create` and what it calls) returns
+// std::expected with the text "<what failed>: <cause>", nested outward, and the program entry
+// turns an error into `fatal`; after start-up, a condition the program cannot go on from is
+// `fatal` where it happens. Only this module ends the process.
+//
+// A fatal error carries its reason and the place it was raised. Before `install_panic_hook` the
+// default handling prints the report on standard error, shows it in a "Panic Error" box where a
+// display allows and exits with a failure status of its own; afterwards `panic_hook` shows the
+// box, copies the report to standard output and ends the process with status 1. Neither path
+// runs destructors.
 
 #include <source_location>
 #include <string_view>
@@ -13,9 +18,6 @@ namespace ostrel::failure {
 // Raises a fatal error. Never returns.
 [[noreturn]] void fatal(std::string_view reason,
                         std::source_location where = std::source_location::current());
-
-// Raises a fatal error that carries no reason text ("No reason was given.").
-[[noreturn]] void fatal_without_reason(std::source_location where = std::source_location::current());
 
 // Routes every later fatal error through `panic_hook`.
 void install_panic_hook();
@@ -27,5 +29,9 @@ void install_panic_hook();
 // Prints `message` on standard output and shows it in an SDL error box titled `title`.
 // Returns normally whether or not the box could be shown.
 void gui_cli_message(std::string_view message, std::string_view title);
+
+// Shows `message` as gui_cli_message does and ends the process with status 1, running the
+// usual exit handlers: for a start refused before anything was made, such as an unknown option.
+[[noreturn]] void end_with_message(std::string_view message, std::string_view title);
 
 }  // namespace ostrel::failure

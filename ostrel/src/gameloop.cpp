@@ -123,42 +123,48 @@ std::uint32_t step_due_in(const LoopTiming& timing, std::uint32_t now)
     return due_at > elapsed ? due_at - elapsed : 0;
 }
 
+void LoopContext::switch_to(std::unique_ptr<scene::Scene> next)
+{
+    if (next == nullptr) failure::fatal("A scene switch needs a scene to switch to; LoopContext::switch_to got none");
+    pending_ = std::move(next);
+    switch_requested_ = true;
+}
+
 bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene)
 {
-    if (!context.switch_scene) {
+    if (!context.switch_requested_) {
         return false;
     }
-    if (context.pending_scene == nullptr || context.pending_scene->serial() == context.parked_scene) {
-        failure::fatal("A scene switch was asked for, but no next scene was set: LoopContext::pending_scene " +
-                       std::string(context.pending_scene == nullptr ? "is empty" : "still holds the parked scene"));
-    }
-    std::swap(context.pending_scene, scene);
-    context.parked_scene = context.pending_scene->serial();
-    context.switch_scene = false;
+    std::swap(context.pending_, scene);
+    context.switch_requested_ = false;
     return true;
 }
 
-Gameloop::Gameloop() : clock(&sdl_clock) {}
+Gameloop::Gameloop(const Settings& settings)
+    : clock_(&sdl_clock),
+      screenshots_(std::cout, std::cerr, settings.file_prefix, screenshot::pictures_subfolder(settings.name))
+{
+}
 
 Gameloop::~Gameloop() = default;
 
 void Gameloop::run()
 {
     LoopTiming timing;
-    timing.last_time = clock->ticks();
+    timing.last_time = clock_->ticks();
     const FrameCalls calls{
         .think =
             [this] {
-                context.input.update(context.gamepads.update());
-                scene->think(context);
+                context_.input.update(context_.gamepads.update());
+                scene_->think(context_);
             },
         .draw =
             [this] {
-                if (auto pixels = renderer->draw(*scene, std::exchange(screenshot_requested, false))) {
-                    screenshots.save(std::move(*pixels));
+                if (auto pixels = renderer_->draw(*scene_, std::exchange(screenshot_requested_, false))) {
+                    screenshots_.save(std::move(*pixels));
                 }
             },
-        .end_frame = [this] { return switch_scenes(context, scene); },
+        .end_frame = [this] { return switch_scenes(context_, scene_); },
         .shown = [this] { return window_shown(); },
     };
     for (;;) {
@@ -166,16 +172,16 @@ void Gameloop::run()
         while (SDL_PollEvent(&event) != 0) {
             if (!handle_event(event)) return;
         }
-        run_frame(timing, *clock, context.tick_rate, calls, std::cout);
-        screenshots.report();
+        run_frame(timing, *clock_, context_.tick_rate, calls, std::cout);
+        screenshots_.report();
         // Rest instead of spinning on the clock until the next step is nearly due. Hidden, the
         // loop rests until the step is due, as no frame needs drawing in time, and any event
         // (the one that shows the window again among them) wakes it at once.
-        const std::uint32_t now = clock->ticks();
+        const std::uint32_t now = clock_->ticks();
         if (window_shown()) {
-            if (const std::uint32_t idle = idle_time(timing, now); idle > 0) clock->sleep(idle);
+            if (const std::uint32_t idle = idle_time(timing, now); idle > 0) clock_->sleep(idle);
         } else if (const std::uint32_t due = step_due_in(timing, now); due > 0) {
-            clock->wait_for_event(due);
+            clock_->wait_for_event(due);
         }
     }
 }
@@ -187,22 +193,22 @@ bool Gameloop::handle_event(SDL_Event& event)
         return false;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            renderer->resize();
+            renderer_->resize();
         }
         break;
     case SDL_KEYDOWN:
-        if (event.key.repeat == 0) context.input.key_went_down(event.key.keysym.scancode);
+        if (event.key.repeat == 0) context_.input.key_went_down(event.key.keysym.scancode);
         if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
-            fullscreen::toggle(renderer->window());
+            fullscreen::toggle(renderer_->window());
         }
         // F12 keeps the next frame as a picture; a held key's repeats take no more.
         if (event.key.keysym.scancode == SDL_SCANCODE_F12 && event.key.repeat == 0) {
-            screenshot_requested = true;
+            screenshot_requested_ = true;
         }
         break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERAXISMOTION:
-        context.gamepads.went_down(event);
+        context_.gamepads.went_down(event);
         break;
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
@@ -216,7 +222,7 @@ bool Gameloop::handle_event(SDL_Event& event)
 
 bool Gameloop::window_shown() const
 {
-    return (SDL_GetWindowFlags(renderer->window()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+    return (SDL_GetWindowFlags(renderer_->window()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
 
 }  // namespace ostrel::gameloop

@@ -19,26 +19,45 @@
 
 namespace ostrel::gameloop {
 
+class LoopContext;
+
+// Makes the scene a thinker asked for current, at the end of the frame; the old scene is kept
+// until the next request. Returns whether it switched.
+bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene);
+
 // What every think and handle_message call receives.
-struct LoopContext {
+class LoopContext {
+public:
     double tick_rate = 60.0;
     input::Input input;
     // The controllers the input samples; thinkers may ask them to rumble.
     gamepad::Gamepads gamepads;
-    // A thinker switches scenes by storing the next scene here and setting `switch_scene`;
-    // after a switch the slot holds the scene that was current.
-    std::unique_ptr<scene::Scene> pending_scene = std::make_unique<scene::Scene>();
-    bool switch_scene = false;
-    // The serial of what the last switch left in `pending_scene` (at first the empty scene). Still
-    // there at the next switch, it means no next scene was set. (Not its address: a new scene
-    // can be built where a replaced one was.)
-    std::uint64_t parked_scene = pending_scene->serial();
+
+    // Asks for `next` to become the current scene at the end of this frame. The scene that was
+    // current lives on until the next request; a second request in the same frame replaces the
+    // first, whose scene goes at once. A null scene is a fatal error.
+    void switch_to(std::unique_ptr<scene::Scene> next);
+    // Whether a switch waits for the end of the frame.
+    [[nodiscard]] bool switch_requested() const { return switch_requested_; }
+
+private:
+    friend bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene);
+
+    // The scene asked for; after the switch, the scene that was current.
+    std::unique_ptr<scene::Scene> pending_;
+    bool switch_requested_ = false;
 };
 
-struct WindowSettings {
-    std::string title;
-    std::uint32_t width = 1280;
-    std::uint32_t height = 720;
+// What a program tells the engine about itself.
+struct Settings {
+    std::string title;        // the window's title
+    std::string name;         // its screenshots go into a folder of this name in the user's Pictures
+    std::string file_prefix;  // and are called <file_prefix>-YYYYMMDD-HHMMSS.png
+    // The base size: the game area in game units, letterboxed into the window, which opens at
+    // this size.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::string sheet_path;  // the sprite sheet, a PNG, relative to the working directory
 };
 
 // The millisecond clock the loop runs on (SDL_GetTicks, SDL_Delay and SDL_WaitEventTimeout in
@@ -104,39 +123,38 @@ std::uint32_t idle_time(const LoopTiming& timing, std::uint32_t now);
 // value at which a frame runs it, never earlier; 0 when it is due now.
 std::uint32_t step_due_in(const LoopTiming& timing, std::uint32_t now);
 
-// Makes the pending scene current when a thinker asked for it; the old scene moves into the
-// pending slot. Returns whether it switched. A switch asked for without a new scene in the slot
-// is a fatal error.
-bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene);
-
 class Gameloop {
 public:
-    // Installs the panic hook, checks the command line (an option shows the help and exits
-    // with status 1), starts SDL and its subsystems and creates the renderer. Errors read
+    // Installs the panic hook, checks the command line (an option shows the help and ends the
+    // process with status 1), starts SDL and its subsystems and creates the renderer. Errors read
     // "<step>: <cause>"; everything made so far is released, `first_scene` included.
     [[nodiscard]] static std::expected<std::unique_ptr<Gameloop>, std::string> create(
-        std::unique_ptr<scene::Scene> first_scene, int argc, char** argv, WindowSettings settings);
+        std::unique_ptr<scene::Scene> first_scene, int argc, char** argv, const Settings& settings);
     ~Gameloop();
     Gameloop(const Gameloop&) = delete;
     Gameloop& operator=(const Gameloop&) = delete;
 
+    // The input actions, for the program to register its actions and binds before `run`.
+    [[nodiscard]] input::Input& input() { return context_.input; }
+    [[nodiscard]] const renderer::Renderer& renderer() const { return *renderer_; }
+
     // Runs frames until SDL reports a quit event. Releases nothing.
     void run();
 
-    sdl::Subsystems subsystems;
-    std::unique_ptr<renderer::Renderer> renderer;
-    LoopContext context;
-    std::unique_ptr<scene::Scene> scene;
-    Clock* clock;  // the SDL clock; tests may substitute their own
-    screenshot::Screenshots screenshots{std::cout, std::cerr};
-    bool screenshot_requested = false;  // F12 was pressed; the next drawn frame is saved
-
 private:
-    Gameloop();
+    explicit Gameloop(const Settings& settings);
     // Acts on one event; false for the quit event.
     bool handle_event(SDL_Event& event);
     // Whether the window can be seen: not minimised, not hidden.
     [[nodiscard]] bool window_shown() const;
+
+    sdl::Subsystems subsystems_;
+    std::unique_ptr<renderer::Renderer> renderer_;
+    LoopContext context_;
+    std::unique_ptr<scene::Scene> scene_;
+    Clock* clock_;
+    screenshot::Screenshots screenshots_;
+    bool screenshot_requested_ = false;  // F12 was pressed; the next drawn frame is saved
 };
 
 }  // namespace ostrel::gameloop

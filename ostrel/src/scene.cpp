@@ -1,7 +1,6 @@
 #include "ostrel/src/scene.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace ostrel::scene {
@@ -10,17 +9,7 @@ void SceneThinker::draw(Scene&, renderer::RendererState&, renderer::Mat3&) {}
 void SceneThinker::post_draw(Scene&, renderer::RendererState&, renderer::Mat3&) {}
 void SceneThinker::handle_message(const Message&, Scene&, gameloop::LoopContext&) {}
 
-namespace {
-
-std::uint64_t next_serial()
-{
-    static std::atomic<std::uint64_t> serial{0};
-    return serial.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-}  // namespace
-
-Scene::Scene() : serial_(next_serial()) {}
+Scene::Scene() = default;
 
 Scene::~Scene()
 {

@@ -61,9 +61,6 @@ public:
     [[nodiscard]] std::size_t thinker_count() const;
     [[nodiscard]] const SceneThinker& thinker(std::size_t index) const;
     [[nodiscard]] std::size_t queued_message_count() const;
-    // A number no other scene of this process has had: a scene that replaced a destroyed one
-    // may sit at its address, but never carries its serial.
-    [[nodiscard]] std::uint64_t serial() const { return serial_; }
 
 private:
     using ThinkerList = std::vector<std::unique_ptr<SceneThinker>>;
@@ -74,7 +71,6 @@ private:
     Guarded<std::vector<std::shared_ptr<entity::Entity>>> new_entities_;
     Guarded<ThinkerList> thinkers_;
     Guarded<std::vector<Message>> messages_;
-    std::uint64_t serial_;
 };
 
 }  // namespace ostrel::scene

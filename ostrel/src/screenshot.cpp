@@ -45,12 +45,12 @@ struct FdCloser {
 };
 
 // A new file in `folder` that nothing else uses, opened for writing.
-std::expected<std::pair<fs::path, int>, std::string> open_temporary(const fs::path& folder)
+std::expected<std::pair<fs::path, int>, std::string> open_temporary(const fs::path& folder, std::string_view prefix)
 {
     static std::atomic<unsigned> counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path temp =
-            folder / (".quillow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".png.part");
+            folder / ("." + std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".png.part");
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return std::pair{temp, fd};
         if (errno != EEXIST) return std::unexpected("cannot write in the folder " + quoted(folder) + ": " + os_error(errno));
@@ -82,12 +82,13 @@ int rename_no_replace(const fs::path& temp, const fs::path& target)
 
 }  // namespace
 
-std::string file_name(const std::tm& taken, int n)
+std::string file_name(std::string_view prefix, const std::tm& taken, int n)
 {
     std::array<char, 32> stamp{};
     std::strftime(stamp.data(), stamp.size(), "%Y%m%d-%H%M%S", &taken);
     // Appended piece by piece, as in `quoted`.
-    std::string name = "quillow-";
+    std::string name(prefix);
+    name += '-';
     name += stamp.data();
     if (n > 0) {
         name += '-';
@@ -118,14 +119,14 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(const renderer:
     return png::encode_srgb(pixels.width, pixels.height, rgb);
 }
 
-std::expected<fs::path, std::string> save_png(const fs::path& folder, const std::tm& taken,
+std::expected<fs::path, std::string> save_png(const fs::path& folder, std::string_view prefix, const std::tm& taken,
                                               std::span<const std::uint8_t> png)
 {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return std::unexpected("cannot create the folder " + quoted(folder) + ": " + error.message());
 
-    auto temp = open_temporary(folder);
+    auto temp = open_temporary(folder, prefix);
     if (!temp) return std::unexpected(temp.error());
     const auto& [temp_path, fd] = *temp;
     {
@@ -138,7 +139,7 @@ std::expected<fs::path, std::string> save_png(const fs::path& folder, const std:
         }
     }
     for (int n = 0; n < 10000; ++n) {
-        const fs::path target = folder / file_name(taken, n);
+        const fs::path target = folder / file_name(prefix, taken, n);
         const int code = rename_no_replace(temp_path, target);
         if (code == 0) return target;
         if (code != EEXIST) {
@@ -150,16 +151,18 @@ std::expected<fs::path, std::string> save_png(const fs::path& folder, const std:
     return std::unexpected("no free name left in " + quoted(folder));
 }
 
-Screenshots::Screenshots(std::ostream& out, std::ostream& err, Folder folder)
-    : out_(out), err_(err), folder_(std::move(folder))
+Screenshots::Folder pictures_subfolder(std::string name)
 {
-    if (!folder_) {
-        folder_ = []() -> std::expected<fs::path, std::string> {
-            auto pictures = pictures::folder(pictures::Environment::current());
-            if (!pictures) return pictures;
-            return *pictures / "Quillow";
-        };
-    }
+    return [name = std::move(name)]() -> std::expected<fs::path, std::string> {
+        auto pictures = pictures::folder(pictures::Environment::current());
+        if (!pictures) return pictures;
+        return *pictures / name;
+    };
+}
+
+Screenshots::Screenshots(std::ostream& out, std::ostream& err, std::string prefix, Folder folder)
+    : out_(out), err_(err), prefix_(std::move(prefix)), folder_(std::move(folder))
+{
 }
 
 Screenshots::~Screenshots()
@@ -222,7 +225,7 @@ std::expected<fs::path, std::string> Screenshots::write(const Job& job) const
     if (!folder) return folder;
     auto png = encode_png(job.pixels);
     if (!png) return std::unexpected(png.error());
-    return save_png(*folder, taken, *png);
+    return save_png(*folder, prefix_, taken, *png);
 }
 
 }  // namespace ostrel::screenshot

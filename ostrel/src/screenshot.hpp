@@ -3,7 +3,7 @@
 // folder on a thread of their own, so the game does not wait for the encoder or the disk.
 //
 //   pictures.hpp      where the user's Pictures folder is.
-//   file_name         quillow-YYYYMMDD-HHMMSS.png, with -N before .png for the Nth clash.
+//   file_name         <prefix>-YYYYMMDD-HHMMSS.png, with -N before .png for the Nth clash.
 //   encode_png        the frame through png.hpp: 8-bit true colour, rows from the top, marked sRGB.
 //   save_png          written under a temporary name in the folder, then renamed to the first
 //                     free name: the file appears whole and never replaces another.
@@ -21,6 +21,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,22 +29,22 @@
 
 namespace ostrel::screenshot {
 
-// "quillow-YYYYMMDD-HHMMSS.png" for `taken`, "quillow-YYYYMMDD-HHMMSS-N.png" for n > 0.
-std::string file_name(const std::tm& taken, int n);
+// "<prefix>-YYYYMMDD-HHMMSS.png" for `taken`, "<prefix>-YYYYMMDD-HHMMSS-N.png" for n > 0.
+std::string file_name(std::string_view prefix, const std::tm& taken, int n);
 
 // The frame as a PNG file's bytes.
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(const renderer::FramePixels& pixels);
 
-// Creates `folder` if needed and puts `png` there under the first free `file_name` for `taken`.
-std::expected<std::filesystem::path, std::string> save_png(const std::filesystem::path& folder, const std::tm& taken,
-                                                           std::span<const std::uint8_t> png);
+// Creates `folder` if needed and puts `png` there under the first free `file_name` for `prefix`
+// and `taken`.
+std::expected<std::filesystem::path, std::string> save_png(const std::filesystem::path& folder, std::string_view prefix,
+                                                           const std::tm& taken, std::span<const std::uint8_t> png);
 
 class Screenshots {
 public:
     using Folder = std::function<std::expected<std::filesystem::path, std::string>()>;
-    // Pictures go to `folder`'s answer, asked for each picture; the default is the user's
-    // Pictures folder with "Quillow" inside.
-    Screenshots(std::ostream& out, std::ostream& err, Folder folder = {});
+    // Pictures go to `folder`'s answer, asked for each picture, named `prefix`-YYYYMMDD-HHMMSS.png.
+    Screenshots(std::ostream& out, std::ostream& err, std::string prefix, Folder folder);
     // Finishes the pictures still queued and reports them.
     ~Screenshots();
     Screenshots(const Screenshots&) = delete;
@@ -64,6 +65,7 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
+    std::string prefix_;
     Folder folder_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
@@ -71,5 +73,8 @@ private:
     std::vector<std::expected<std::filesystem::path, std::string>> done_;  // the path, or why not
     std::jthread worker_;  // last, so it stops before what it uses goes
 };
+
+// The user's Pictures folder with `name` inside, looked up for each picture.
+Screenshots::Folder pictures_subfolder(std::string name);
 
 }  // namespace ostrel::screenshot

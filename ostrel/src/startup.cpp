@@ -13,10 +13,20 @@ namespace ostrel::gameloop {
 
 std::expected<std::unique_ptr<Gameloop>, std::string> Gameloop::create(std::unique_ptr<scene::Scene> first_scene,
                                                                        int argc, char** argv,
-                                                                       WindowSettings settings)
+                                                                       const Settings& settings)
 {
     failure::install_panic_hook();
-    command_line::check_arguments(argc, argv);
+    const auto arguments = command_line::check_arguments(argc, argv);
+    if (!arguments) {
+        return std::unexpected(arguments.error());
+    }
+    if (const auto& help = *arguments) {
+        failure::end_with_message(*help, "Commandline Help");
+    }
+    if (settings.width == 0 || settings.height == 0) {
+        return std::unexpected("Could not initialize renderer: the base size " + std::to_string(settings.width) + " x " +
+                               std::to_string(settings.height) + " is empty");
+    }
 
     SDL_version version;
     SDL_GetVersion(&version);
@@ -24,30 +34,30 @@ std::expected<std::unique_ptr<Gameloop>, std::string> Gameloop::create(std::uniq
               << int(version.patch) << "\n"
               << std::flush;
 
-    std::unique_ptr<Gameloop> loop(new Gameloop());
+    std::unique_ptr<Gameloop> loop(new Gameloop(settings));
     auto subsystems = sdl::Subsystems::start();
     if (!subsystems) {
         return std::unexpected(subsystems.error());
     }
-    loop->subsystems = std::move(*subsystems);
+    loop->subsystems_ = std::move(*subsystems);
 
-    renderer::WindowRequest request;
-    request.title = std::move(settings.title);
-    request.width = settings.width;
-    request.height = settings.height;
-    request.x = renderer::WindowPosition::centred();
-    request.y = renderer::WindowPosition::centred();
-    request.flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    auto created = renderer::Renderer::create(loop->subsystems.take_video(), request);
+    const renderer::WindowRequest request{
+        .title = settings.title,
+        .width = settings.width,
+        .height = settings.height,
+        .flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI,
+    };
+    const renderer::Vec2 base_size(static_cast<float>(settings.width), static_cast<float>(settings.height));
+    auto created = renderer::Renderer::create(loop->subsystems_.take_video(), request, base_size, settings.sheet_path);
     if (!created) {
         return std::unexpected("Could not initialize renderer: " + created.error());
     }
-    loop->renderer = std::move(*created);
+    loop->renderer_ = std::move(*created);
     // Without controllers, or without SDL's support for them, the keyboard still plays.
-    loop->context.gamepads =
-        gamepad::Gamepads::start(loop->subsystems.start_optional(SDL_INIT_GAMECONTROLLER), std::cout);
+    loop->context_.gamepads =
+        gamepad::Gamepads::start(loop->subsystems_.start_optional(SDL_INIT_GAMECONTROLLER), std::cout);
 
-    loop->scene = std::move(first_scene);
+    loop->scene_ = std::move(first_scene);
     return loop;
 }
 

@@ -9,6 +9,9 @@
 
 namespace quillow::sheet {
 
+// The sheet itself, relative to the working directory.
+inline constexpr const char* file = "data/texture.png";
+
 using Rect = std::array<float, 4>;  // x, y, width, height
 
 // The figure: a head and its petal side by side in one row, in three looks.

@@ -10,16 +10,22 @@ namespace quillow::draw {
 using ostrel::renderer::Mat3;
 using ostrel::renderer::Vec2;
 
-// The world's origin at the centre of the 1280 × 720 screen, drawn `scale` times its size.
+// The game's screen in game units: the base size that the engine letterboxes into any window.
+inline constexpr float screen_width = 1280.0f;
+inline constexpr float screen_height = 720.0f;
+
+// The world's origin at the centre of the screen, drawn `scale` times its size.
 inline Mat3 centred_view(const Mat3& view, float scale)
 {
-    return ostrel::renderer::scale(ostrel::renderer::translate(view, Vec2(640.0f, 360.0f)), Vec2(scale, scale));
+    return ostrel::renderer::scale(ostrel::renderer::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)),
+                                   Vec2(scale, scale));
 }
 
 // The same, the world turned by `turn` radians about the centre before it is scaled.
 inline Mat3 centred_view(const Mat3& view, float scale, float turn)
 {
-    const Mat3 turned = ostrel::renderer::rotate(ostrel::renderer::translate(view, Vec2(640.0f, 360.0f)), turn);
+    const Mat3 turned =
+        ostrel::renderer::rotate(ostrel::renderer::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)), turn);
     return ostrel::renderer::scale(turned, Vec2(scale, scale));
 }
 
@@ -40,7 +46,7 @@ inline void picture(ostrel::renderer::RendererState& state, const Mat3& m, const
 inline void screen_picture(ostrel::renderer::RendererState& state, Vec2 place, Vec2 size,
                            const sheet::Rect& picture, float alpha)
 {
-    draw::picture(state, ostrel::renderer::scale(ostrel::renderer::translate(state.base_transform, place), size),
+    draw::picture(state, ostrel::renderer::scale(ostrel::renderer::translate(state.base_transform(), place), size),
                   picture, alpha);
 }
 

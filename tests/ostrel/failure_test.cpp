@@ -48,7 +48,6 @@ const PanicCase panics[] = {
     {"MultiLineReason",
      [](std::source_location where) { failure::fatal("Could not create the renderer: no GL\nsecond line", where); },
      "Could not create the renderer: no GL\nsecond line"},
-    {"WithoutReason", [](std::source_location where) { failure::fatal_without_reason(where); }, "No reason was given."},
     {"HookWithoutReason", [](std::source_location where) { failure::panic_hook(nullptr, where); },
      "No reason was given."},
 };

@@ -14,14 +14,20 @@
 namespace ostrel::gameloop {
 namespace {
 
+// What every start here asks for: a 1280 x 720 game area and the sheet of a scratch directory.
+Settings test_settings()
+{
+    return {.title = "ostrel test", .name = "Ostrel test", .file_prefix = "ostrel-test", .width = 1280, .height = 720,
+            .sheet_path = test::sheet_file};
+}
+
 std::expected<std::unique_ptr<Gameloop>, std::string> start(std::vector<std::string> args)
 {
     args.insert(args.begin(), "ostrel-test");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return Gameloop::create(std::make_unique<scene::Scene>(), int(args.size()), argv.data(),
-                            {.title = "ostrel test", .width = 1280, .height = 720});
+    return Gameloop::create(std::make_unique<scene::Scene>(), int(args.size()), argv.data(), test_settings());
 }
 
 // Each start runs in a child of its own: SDL and the panic hook are process-wide.
@@ -84,8 +90,7 @@ public:
     {
         ++steps_;
         if (steps_ == 3) {
-            context.pending_scene = std::move(next_);
-            context.switch_scene = true;
+            context.switch_to(std::move(next_));
         }
     }
 
@@ -128,7 +133,7 @@ TEST(Start, RunsTheSceneSwitchesAndStopsOnQuit)
     testing::internal::CaptureStdout();
     std::string program = "ostrel-test";
     char* argv[] = {program.data(), nullptr};
-    auto loop = Gameloop::create(std::move(first), 1, argv, {.title = "ostrel test"});
+    auto loop = Gameloop::create(std::move(first), 1, argv, test_settings());
     ASSERT_TRUE(loop.has_value()) << loop.error();
     (*loop)->run();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -140,7 +145,7 @@ TEST(Start, RunsTheSceneSwitchesAndStopsOnQuit)
         << out;
     EXPECT_EQ(first_steps, 3);   // no step of the old scene after the switch
     EXPECT_EQ(second_steps, 3);  // none after the quit
-    EXPECT_EQ((*loop)->renderer->letterbox().scissor, (renderer::PixelRect{0, 0, 1280, 720}));
+    EXPECT_EQ((*loop)->renderer().letterbox().scissor, (renderer::PixelRect{0, 0, 1280, 720}));
 }
 
 }  // namespace

@@ -294,10 +294,8 @@ public:
     void think(scene::Scene&, LoopContext& context) override
     {
         if (first_ == nullptr) return;
-        context.pending_scene.reset(std::exchange(first_, nullptr));
-        context.switch_scene = true;
-        context.pending_scene.reset(std::exchange(second_, nullptr));
-        context.switch_scene = true;
+        context.switch_to(std::unique_ptr<scene::Scene>(std::exchange(first_, nullptr)));
+        context.switch_to(std::unique_ptr<scene::Scene>(std::exchange(second_, nullptr)));
     }
 
 private:
@@ -343,52 +341,30 @@ TEST(Loop, SceneSwitchesAtTheEndOfTheFrameToTheLastRequest)
 
     EXPECT_EQ(drawn, old_raw);  // the old scene's last frame is drawn before the switch
     EXPECT_EQ(current.get(), second_raw);
-    EXPECT_EQ(context.pending_scene.get(), old_raw);
-    EXPECT_FALSE(context.switch_scene);
+    EXPECT_FALSE(context.switch_requested());
     EXPECT_TRUE(first_gone);
-    EXPECT_FALSE(old_gone);  // kept in the pending slot until the next switch
+    EXPECT_FALSE(old_gone);  // kept until the next request
     EXPECT_EQ(h.timing.last_time, 107u);  // time before the switch is not charged to the new scene
 }
 
-// A fade thinker stores its next scene on every step until the switch, so on a slow frame of
-// several steps the second next scene is built while the first still lives, after the parked
-// scene has gone: the allocator may well put it where the parked scene was. It is still new.
-TEST(Loop, ANextSceneBuiltWhereTheParkedOneWasIsSwitchedTo)
+// The scene that was current lives on after the switch and goes with the next request; a
+// request without a scene is a fatal error.
+TEST(Loop, TheOldSceneGoesWithTheNextRequest)
 {
+    bool old_gone = false;
     LoopContext context;
     auto current = std::make_unique<scene::Scene>();
-    const scene::Scene* parked = context.pending_scene.get();
-    context.pending_scene = std::make_unique<scene::Scene>();
-    context.pending_scene = std::make_unique<scene::Scene>();
-    const scene::Scene* next = context.pending_scene.get();
-    RecordProperty("next_scene_at_parked_address", next == parked ? "yes" : "no");
-    context.switch_scene = true;
-    EXPECT_TRUE(switch_scenes(context, current));
-    EXPECT_EQ(current.get(), next);
-}
+    current->add_thinker(std::make_unique<Tracker>(old_gone));
+    context.switch_to(std::make_unique<scene::Scene>());
+    ASSERT_TRUE(switch_scenes(context, current));
+    EXPECT_FALSE(old_gone);
+    EXPECT_FALSE(switch_scenes(context, current)) << "one request, one switch";
+    context.switch_to(std::make_unique<scene::Scene>());
+    EXPECT_TRUE(old_gone);
 
-// Asking for a switch without storing a new scene: at the start (the slot holds its empty scene),
-// after a switch (the slot holds the old scene) and with the slot emptied. None may swap in.
-TEST(Loop, SwitchWithoutANewSceneIsAFatalErrorNamingTheFault)
-{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto switch_with = [](int round) {
-        test::drop_displays();  // a fatal error before the panic hook shows a box where it can
-        LoopContext context;
-        auto current = std::make_unique<scene::Scene>();
-        if (round >= 1) {
-            context.pending_scene = std::make_unique<scene::Scene>();
-            context.switch_scene = true;
-            switch_scenes(context, current);
-        }
-        if (round == 2) context.pending_scene.reset();
-        context.switch_scene = true;
-        switch_scenes(context, current);
-    };
     const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
-    EXPECT_EXIT(switch_with(0), failed, "no next scene was set: LoopContext::pending_scene still holds the parked");
-    EXPECT_EXIT(switch_with(1), failed, "no next scene was set: LoopContext::pending_scene still holds the parked");
-    EXPECT_EXIT(switch_with(2), failed, "no next scene was set: LoopContext::pending_scene is empty");
+    EXPECT_EXIT(context.switch_to(nullptr), failed, "A scene switch needs a scene to switch to");
 }
 
 }  // namespace

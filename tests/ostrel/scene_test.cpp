@@ -166,7 +166,7 @@ TEST_F(SceneTest, EmptySceneThinksAndDrawsWithoutEffect)
     EXPECT_EQ(scene.entity_count(), 0u);
     EXPECT_EQ(scene.waiting_entity_count(), 0u);
     EXPECT_EQ(scene.queued_message_count(), 0u);
-    EXPECT_FALSE(context.switch_scene);
+    EXPECT_FALSE(context.switch_requested());
 }
 
 TEST_F(SceneTest, MessagesReachSceneThinkersThenEntitiesMessageByMessage)

@@ -121,9 +121,9 @@ TEST(ScreenshotTest, FileNamesCarryTheTimeAndACountForClashes)
     taken.tm_hour = 7;
     taken.tm_min = 8;
     taken.tm_sec = 9;
-    EXPECT_EQ(file_name(taken, 0), "quillow-20260105-070809.png");
-    EXPECT_EQ(file_name(taken, 1), "quillow-20260105-070809-1.png");
-    EXPECT_EQ(file_name(taken, 12), "quillow-20260105-070809-12.png");
+    EXPECT_EQ(file_name("quillow", taken, 0), "quillow-20260105-070809.png");
+    EXPECT_EQ(file_name("quillow", taken, 1), "quillow-20260105-070809-1.png");
+    EXPECT_EQ(file_name("lanterns", taken, 12), "lanterns-20260105-070809-12.png");
 }
 
 // A 3 x 2 frame whose six pixels all differ, rows from the bottom as GL reads them.
@@ -190,7 +190,7 @@ TEST(ScreenshotTest, SavingNeverReplacesAFileAndLeavesNothingHalfWritten)
     std::vector<fs::path> saved;
     for (const std::string content : {"first", "second", "third"}) {
         const std::vector<std::uint8_t> bytes(content.begin(), content.end());
-        const auto path = save_png(folder, taken, bytes);
+        const auto path = save_png(folder, "quillow", taken, bytes);
         ASSERT_TRUE(path) << path.error();
         EXPECT_EQ(read_file(*path), content);
         saved.push_back(*path);
@@ -209,7 +209,7 @@ TEST(ScreenshotTest, FolderThatCannotBeMadeIsOneClearLine)
     write_file(scratch.path() / "file", "x");
     const fs::path folder = scratch.path() / "file" / "Quillow";
     const std::vector<std::uint8_t> bytes = {1, 2, 3};
-    const auto path = save_png(folder, std::tm{}, bytes);
+    const auto path = save_png(folder, "quillow", std::tm{}, bytes);
     ASSERT_FALSE(path);
     EXPECT_EQ(path.error(), "cannot create the folder \"" + folder.string() + "\": Not a directory");
 }
@@ -223,13 +223,13 @@ TEST(ScreenshotTest, WriterSavesOffTheCallerAndReportsEachPictureOnce)
     write_file(scratch.path() / "file", "x");
     const fs::path bad = scratch.path() / "file" / "Pictures";
     {
-        Screenshots shots(out, err, [&]() -> std::expected<fs::path, std::string> { return good; });
+        Screenshots shots(out, err, "quillow", [&]() -> std::expected<fs::path, std::string> { return good; });
         shots.save(frame());
         shots.save(frame());
         // Going away, it finishes and reports what is still queued.
     }
     {
-        Screenshots shots(out, err, [&]() -> std::expected<fs::path, std::string> { return bad; });
+        Screenshots shots(out, err, "quillow", [&]() -> std::expected<fs::path, std::string> { return bad; });
         shots.save(frame());
     }
     std::istringstream lines(out.str());

@@ -40,9 +40,10 @@ void Player::tick(bool interact)
     keyboard[interact_scancode()] = interact ? 1 : 0;
     context.input.update(keyboard);
     scene->think(context);
-    if (context.switch_scene) {
-        context.switch_scene = false;
-        context.pending_scene = std::make_unique<ostrel::scene::Scene>();
+    if (context.switch_requested()) {
+        // The next scene lands here instead of being played, and goes.
+        auto dropped = std::make_unique<ostrel::scene::Scene>();
+        ostrel::gameloop::switch_scenes(context, dropped);
     }
     ++ticks;
 }

@@ -23,6 +23,8 @@
 
 #include "ostrel/src/renderer/renderer.hpp"
 #include "ostrel/src/screenshot.hpp"
+#include "quillow/sheet/regions.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/random.hpp"
 #include "quillow/src/scenes/focus.hpp"
 #include "quillow/src/scenes/growing.hpp"
@@ -214,7 +216,9 @@ int main(int argc, char** argv)
         window.title = "screenshots";
         window.width = request->width;
         window.height = request->height;
-        auto renderer = ostrel::renderer::Renderer::create(std::move(*video), window);
+        auto renderer = ostrel::renderer::Renderer::create(
+            std::move(*video), window, ostrel::renderer::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
+            quillow::sheet::file);
         if (!renderer) throw std::runtime_error(renderer.error());
         for (const Shot* shot : request->shots) {
             auto player = shot->reach();

@@ -22,35 +22,35 @@ constexpr SpriteInstance background_record(const std::array<float, 4>& color) {
 }  // namespace
 
 void RendererState::open_textured() {
-    if (!textured || instance_count >= max_instances) {
+    if (!textured_ || instance_count_ >= max_instances) {
         flush_buffers();
     }
     if (records_ == nullptr) {
         records_ = sink_->begin_batch();
     }
-    textured = true;
+    textured_ = true;
 }
 
 void RendererState::draw_background_color(const std::array<float, 4>& color) {
-    if (textured || instance_count >= max_instances) {
+    if (textured_ || instance_count_ >= max_instances) {
         flush_buffers();
     }
     if (records_ == nullptr) {
         records_ = sink_->begin_batch();
     }
-    records_[instance_count] = background_record(color);
-    instance_count += 1;
-    textured = false;
+    records_[instance_count_] = background_record(color);
+    instance_count_ += 1;
+    textured_ = false;
 }
 
 void RendererState::flush_buffers() {
-    if (instance_count == 0) {
+    if (instance_count_ == 0) {
         return;
     }
-    sink_->submit(instance_count, textured);
+    sink_->submit(instance_count_, textured_);
     // The region belongs to the GPU until the sink hands it out again.
     records_ = nullptr;
-    instance_count = 0;
+    instance_count_ = 0;
 }
 
 SpriteInstance* RecordingSink::begin_batch() {

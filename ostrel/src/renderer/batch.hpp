@@ -49,19 +49,25 @@ class RendererState {
 public:
     static constexpr std::uint32_t max_instances = 65535;
 
-    explicit RendererState(InstanceSink& sink) : sink_(&sink) {}
+    // With `cull_offscreen`, sprites whose quad lies wholly outside the clip square are skipped,
+    // as the renderer asks; without, every sprite is queued, which is what logic tests recording
+    // the draws want.
+    explicit RendererState(InstanceSink& sink, bool cull_offscreen = false)
+        : sink_(&sink), cull_offscreen_(cull_offscreen) {}
 
     // Inlined into the caller: its SpriteDrawInfo then never needs to exist in memory.
     [[gnu::always_inline]] inline void draw_sprite(const SpriteDrawInfo& sprite);
     void draw_background_color(const std::array<float, 4>& color);
     void flush_buffers();
 
-    Mat3 base_transform{1.0f};  // the frame's view transform
-    std::uint32_t instance_count = 0;
-    bool textured = true;
-    // Skip sprites whose quad lies wholly outside the clip square. The renderer turns it on;
-    // off, every sprite is queued, which is what logic tests recording the draws want.
-    bool cull_offscreen = false;
+    // The frame's view transform: set by whoever draws the frame, read by thinkers that draw
+    // fixed to the screen.
+    [[nodiscard]] const Mat3& base_transform() const { return base_transform_; }
+    void set_base_transform(const Mat3& view) { base_transform_ = view; }
+    // Records queued since the last flush, and whether they are sprites rather than flat colour.
+    [[nodiscard]] std::uint32_t instance_count() const { return instance_count_; }
+    [[nodiscard]] bool textured() const { return textured_; }
+    [[nodiscard]] bool culls_offscreen() const { return cull_offscreen_; }
 
 private:
     // Makes room for one textured record: flushes a solid or full batch, opens a region.
@@ -69,6 +75,10 @@ private:
 
     InstanceSink* sink_;
     SpriteInstance* records_ = nullptr;  // the current batch region, null until written
+    Mat3 base_transform_{1.0f};
+    std::uint32_t instance_count_ = 0;
+    bool textured_ = true;
+    bool cull_offscreen_ = false;
 };
 
 // Whether the quad, corners (0,0)..(1,1) moved by `offset` and mapped by `m`, lies wholly outside
@@ -91,13 +101,13 @@ inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
 {
     const Mat3& m = sprite.transform;
     // Nothing of it can reach a pixel; the draw order of what remains is unchanged.
-    if (cull_offscreen && outside_clip(m, sprite.transform_offset)) {
+    if (cull_offscreen_ && outside_clip(m, sprite.transform_offset)) {
         return;
     }
-    if (!textured || instance_count >= max_instances || records_ == nullptr) [[unlikely]] {
+    if (!textured_ || instance_count_ >= max_instances || records_ == nullptr) [[unlikely]] {
         open_textured();
     }
-    SpriteInstance& r = records_[instance_count];
+    SpriteInstance& r = records_[instance_count_];
     r.transform_col1 = {m[0][0], m[0][1]};
     r.transform_col2 = {m[1][0], m[1][1]};
     r.transform_col3 = {m[2][0], m[2][1]};
@@ -105,7 +115,7 @@ inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
     r.tex_coords = sprite.tex_coords;
     r.color = sprite.color;
     r.alpha = sprite.alpha;
-    instance_count += 1;
+    instance_count_ += 1;
 }
 
 // Keeps every submitted batch, for tests and benchmarks.

@@ -4,7 +4,7 @@
 
 namespace ostrel::renderer {
 
-std::optional<Letterbox> compute_letterbox(int width, int height)
+std::optional<Letterbox> compute_letterbox(int width, int height, Vec2 base_size)
 {
     if (width <= 0 || height <= 0) {
         return std::nullopt;
@@ -15,6 +15,7 @@ std::optional<Letterbox> compute_letterbox(int width, int height)
     const float b = base_size.x / base_size.y;
 
     Letterbox box;
+    box.view_size = base_size;
     box.scissor = {0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
     if (a > b) {
         box.view_size.x = (a / b) * base_size.x;

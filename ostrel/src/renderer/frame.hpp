@@ -1,6 +1,7 @@
 #pragma once
-// Fitting the fixed 1280 x 720 game screen into a framebuffer of any shape: uniform scale,
-// centred, black bars on two sides (the letterbox), and the view transform that goes with it.
+// Fitting the game area, the program's base size in game units, into a framebuffer of any shape:
+// uniform scale, centred, black bars on two sides (the letterbox), and the view transform that
+// goes with it.
 
 #include <optional>
 
@@ -9,17 +10,15 @@
 
 namespace ostrel::renderer {
 
-inline constexpr Vec2 base_size{1280.0f, 720.0f};
-
 struct Letterbox {
-    Vec2 view_size = base_size;  // game space that spans the whole framebuffer
+    Vec2 view_size{0.0f, 0.0f};    // game space that spans the whole framebuffer
     Vec2 view_offset{0.0f, 0.0f};  // how far the view reaches beyond the base area on each side
-    PixelRect scissor{0, 0, 1280, 720};  // the base area in framebuffer pixels
+    PixelRect scissor;             // the base area in framebuffer pixels
 };
 
-// For a framebuffer of `width` x `height` pixels. Nullopt for an empty framebuffer, where the
-// previous letterbox is kept.
-std::optional<Letterbox> compute_letterbox(int width, int height);
+// For a framebuffer of `width` x `height` pixels and a game area of `base_size`. Nullopt for an
+// empty framebuffer, where the previous letterbox is kept.
+std::optional<Letterbox> compute_letterbox(int width, int height, Vec2 base_size);
 
 // Maps game point (x, y) to clip space so that the base area fills the scissor rectangle.
 Mat3 view_transform(const Letterbox& letterbox);

@@ -289,7 +289,7 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
         gl::api.VertexAttribDivisor(i + 1, 1);
     }
     if (const auto e = take_error(); e != GL_NO_ERROR) {
-        failure::fatal("Could not create quad buffers: " + gl::error_name(e));
+        return std::unexpected("Could not create quad buffers: " + gl::error_name(e));
     }
     return sink;
 }
@@ -369,14 +369,14 @@ void GlSink::submit(std::uint32_t count, bool textured)
         target_sizes_[pipeline] = viewport;
     }
     gl::api.ActiveTexture(GL_TEXTURE0);
-    gl::api.BindTexture(GL_TEXTURE_2D, texture);
+    gl::api.BindTexture(GL_TEXTURE_2D, texture_);
     if (gl::api.BindSampler != nullptr) {
-        gl::api.BindSampler(0, sampler);
+        gl::api.BindSampler(0, sampler_);
     }
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl::api.Viewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    gl::api.Viewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     gl::api.Enable(GL_SCISSOR_TEST);
-    gl::api.Scissor(scissor.x, scissor.y, scissor.width, scissor.height);
+    gl::api.Scissor(scissor_.x, scissor_.y, scissor_.width, scissor_.height);
     gl::api.Disable(GL_DEPTH_TEST);
     gl::api.Disable(GL_STENCIL_TEST);
     gl::api.Disable(GL_CULL_FACE);
@@ -390,7 +390,13 @@ void GlSink::submit(std::uint32_t count, bool textured)
     gl::api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
 
     gl::api.DrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
-    draw_count += 1;
+    draw_count_ += 1;
+}
+
+void GlSink::use_sheet(GLuint texture, GLuint sampler)
+{
+    texture_ = texture;
+    sampler_ = sampler;
 }
 
 }  // namespace ostrel::renderer

@@ -44,20 +44,20 @@ struct PixelRect {
 class GlSink final : public InstanceSink {
 public:
     // Builds the pipelines and buffers. Errors carry the text after
-    // "Renderer initialization failed: ". Quad buffer failures are fatal.
+    // "Renderer initialization failed: ".
     static std::expected<std::unique_ptr<GlSink>, std::string> create(const DriverInfo& driver);
 
     SpriteInstance* begin_batch() override;
     void submit(std::uint32_t count, bool textured) override;
 
-    // What every draw binds besides the pipeline objects.
-    GLuint texture = 0;
-    GLuint sampler = 0;      // 0 when the texture carries its own filtering
-    PixelRect viewport;      // the whole main colour target
-    PixelRect scissor;       // the letterbox
+    // What every draw binds besides the pipeline objects: the sheet's texture and sampler (0 when
+    // the texture carries its own filtering), the whole main colour target and the letterbox.
+    void use_sheet(GLuint texture, GLuint sampler);
+    void set_viewport(PixelRect viewport) { viewport_ = viewport; }
+    void set_scissor(PixelRect scissor) { scissor_ = scissor; }
 
     // Submitted draws since creation, for tests and benchmarks.
-    std::uint64_t draw_count = 0;
+    [[nodiscard]] std::uint64_t draw_count() const { return draw_count_; }
 
 private:
     GlSink() = default;
@@ -77,6 +77,11 @@ private:
     std::size_t cursor_ = 0;  // first free record of the current region
     bool persistent_ = false;
     SpriteInstance* mapping_ = nullptr;  // persistent: the whole ring; otherwise the open batch
+    GLuint texture_ = 0;
+    GLuint sampler_ = 0;
+    PixelRect viewport_;
+    PixelRect scissor_;
+    std::uint64_t draw_count_ = 0;
 };
 
 }  // namespace ostrel::renderer

@@ -11,11 +11,11 @@ namespace {
 
 const std::string init_failed = "Renderer initialization failed: ";
 
-int sample_count()
+std::expected<int, std::string> sample_count()
 {
     int samples = 0;
     if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples) != 0) {
-        failure::fatal("couldn't get attribute SDL_GL_MULTISAMPLESAMPLES: " + sdl::error());
+        return std::unexpected("couldn't get attribute SDL_GL_MULTISAMPLESAMPLES: " + sdl::error());
     }
     return samples;
 }
@@ -23,10 +23,15 @@ int sample_count()
 }  // namespace
 
 std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subsystem video,
-                                                                       const WindowRequest& request)
+                                                                       const WindowRequest& request,
+                                                                       Vec2 base_size, const std::string& sheet_path)
 {
     std::unique_ptr<Renderer> r(new Renderer());
     r->video_ = std::move(video);
+    r->base_size_ = base_size;
+    // Kept while the framebuffer is empty: the game area as it is.
+    r->letterbox_ = {base_size, Vec2(0.0f, 0.0f),
+                     {0, 0, static_cast<std::uint16_t>(base_size.x), static_cast<std::uint16_t>(base_size.y)}};
 
     auto window = create_window(request);
     if (!window) {
@@ -35,7 +40,11 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     r->window_ = std::move(window->window);
     r->context_ = std::move(window->context);
 
-    r->driver_ = load_driver();
+    auto driver = load_driver();
+    if (!driver) {
+        return std::unexpected(init_failed + driver.error());
+    }
+    r->driver_ = std::move(*driver);
     // Blend in linear light and store sRGB, where the context can.
     if (r->driver_.version_at_least(3, 2) || r->driver_.has_extension("GL_ARB_framebuffer_sRGB")) {
         gl::api.Enable(GL_FRAMEBUFFER_SRGB);
@@ -46,7 +55,11 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(r->window_.get(), &width, &height);
-    r->set_targets(width, height, sample_count());
+    const auto samples = sample_count();
+    if (!samples) {
+        return std::unexpected(init_failed + samples.error());
+    }
+    r->set_targets(width, height, *samples);
 
     const std::string report = driver_report(r->driver_);
     std::fputs(report.c_str(), stdout);
@@ -57,19 +70,21 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
         return std::unexpected(init_failed + sink.error());
     }
     r->sink_ = std::move(*sink);
-    r->sink_->viewport = r->target_;
+    r->sink_->set_viewport(r->target_);
 
     auto image = png::load(sheet_path);
     if (!image) {
         return std::unexpected(init_failed + image.error().text);
     }
-    r->sheet_ = create_sheet(*image, r->driver_);
-    r->sink_->texture = r->sheet_.texture.get();
-    r->sink_->sampler = r->sheet_.sampler.get();
+    auto sheet = create_sheet(*image, r->driver_);
+    if (!sheet) {
+        return std::unexpected(init_failed + sheet.error());
+    }
+    r->sheet_ = std::move(*sheet);
+    r->sink_->use_sheet(r->sheet_.texture.get(), r->sheet_.sampler.get());
 
-    r->state_.emplace(*r->sink_);
     // What cannot reach the screen is not sent to the GPU.
-    r->state_->cull_offscreen = true;
+    r->state_.emplace(*r->sink_, true);
     r->apply_letterbox(width, height);
     return r;
 }
@@ -81,15 +96,15 @@ void Renderer::set_targets(int width, int height, int samples)
     target_ = {0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
     samples_ = samples;
     if (sink_) {
-        sink_->viewport = target_;
+        sink_->set_viewport(target_);
     }
 }
 
 void Renderer::apply_letterbox(int width, int height)
 {
-    if (auto box = compute_letterbox(width, height)) {
+    if (auto box = compute_letterbox(width, height, base_size_)) {
         letterbox_ = *box;
-        sink_->scissor = letterbox_.scissor;
+        sink_->set_scissor(letterbox_.scissor);
     }
 }
 
@@ -98,10 +113,11 @@ void Renderer::resize()
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window_.get(), &width, &height);
-    const int samples = sample_count();
+    const auto samples = sample_count();
+    if (!samples) failure::fatal(samples.error());
     if (target_.width != static_cast<std::uint16_t>(width) || target_.height != static_cast<std::uint16_t>(height) ||
-        samples != samples_) {
-        set_targets(width, height, samples);
+        *samples != samples_) {
+        set_targets(width, height, *samples);
     }
     apply_letterbox(width, height);
 }
@@ -117,7 +133,7 @@ std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
     gl::api.Clear(GL_COLOR_BUFFER_BIT);
 
     const Mat3 view = view_transform(letterbox_);
-    state_->base_transform = view;
+    state_->set_base_transform(view);
     scene.draw(*state_, view);
     state_->flush_buffers();
 

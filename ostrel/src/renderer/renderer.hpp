@@ -30,11 +30,12 @@ struct FramePixels {
 
 class Renderer {
 public:
-    // Opens the window, creates the context and everything drawn with it, loads "data/texture.png"
-    // and prints the three driver lines. Errors read "Renderer initialization failed: ...";
+    // Opens the window, creates the context and everything drawn with it, loads the sprite sheet
+    // at `sheet_path` and prints the three driver lines. Every frame letterboxes a game area of
+    // `base_size` game units into the window. Errors read "Renderer initialization failed: ...";
     // whatever was made is released first, the context before the window.
-    [[nodiscard]] static std::expected<std::unique_ptr<Renderer>, std::string> create(sdl::Subsystem video,
-                                                                                      const WindowRequest& request);
+    [[nodiscard]] static std::expected<std::unique_ptr<Renderer>, std::string> create(
+        sdl::Subsystem video, const WindowRequest& request, Vec2 base_size, const std::string& sheet_path);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -53,7 +54,7 @@ public:
     [[nodiscard]] PixelRect target() const { return target_; }
     [[nodiscard]] RendererState& state() { return *state_; }
     // Draw calls submitted since creation.
-    [[nodiscard]] std::uint64_t draw_count() const { return sink_->draw_count; }
+    [[nodiscard]] std::uint64_t draw_count() const { return sink_->draw_count(); }
 
 private:
     Renderer() = default;
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<GlSink> sink_;
     Sheet sheet_;
     std::optional<RendererState> state_;
+    Vec2 base_size_;
     Letterbox letterbox_;
     PixelRect target_;
     int samples_ = 0;

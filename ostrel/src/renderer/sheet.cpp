@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "ostrel/src/failure.hpp"
 #include "ostrel/src/renderer/mipmap.hpp"
 
 namespace ostrel::renderer {
@@ -36,13 +35,13 @@ void set_texture_filtering()
 
 }  // namespace
 
-Sheet create_sheet(const png::Image& image, const DriverInfo& driver)
+std::expected<Sheet, std::string> create_sheet(const png::Image& image, const DriverInfo& driver)
 {
     GLint max_size = 0;
     gl::api.GetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     if (image.width > static_cast<std::uint32_t>(max_size) || image.height > static_cast<std::uint32_t>(max_size)) {
-        failure::fatal("Failed to create texture: the image is " + std::to_string(image.width) + "x" +
-                       std::to_string(image.height) + " pixels, the GL limit is " + std::to_string(max_size));
+        return std::unexpected("Failed to create texture: the image is " + std::to_string(image.width) + "x" +
+                               std::to_string(image.height) + " pixels, the GL limit is " + std::to_string(max_size));
     }
     while (gl::api.GetError() != GL_NO_ERROR) {
     }
@@ -79,7 +78,7 @@ Sheet create_sheet(const png::Image& image, const DriverInfo& driver)
                               smaller[n].rgba.data());
     }
     if (const GLenum e = gl::api.GetError(); e != GL_NO_ERROR) {
-        failure::fatal("Failed to create texture: upload failed with " + gl::error_name(e));
+        return std::unexpected("Failed to create texture: upload failed with " + gl::error_name(e));
     }
 
     const bool samplers = gl::api.GenSamplers != nullptr && gl::api.BindSampler != nullptr &&

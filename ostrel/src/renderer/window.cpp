@@ -3,7 +3,6 @@
 #include <charconv>
 #include <limits>
 
-#include "ostrel/src/failure.hpp"
 #include "ostrel/src/renderer/gl.hpp"
 
 namespace ostrel::renderer {
@@ -30,16 +29,6 @@ constexpr Attribute context_attributes[] = {
 
 constexpr std::uint32_t max_window_extent = std::numeric_limits<std::int32_t>::max();
 
-int sdl_position(WindowPosition position)
-{
-    switch (position.kind) {
-    case WindowPosition::Kind::undefined: return SDL_WINDOWPOS_UNDEFINED;
-    case WindowPosition::Kind::centred: return SDL_WINDOWPOS_CENTERED;
-    case WindowPosition::Kind::exact: return position.value;
-    }
-    return SDL_WINDOWPOS_UNDEFINED;
-}
-
 std::string window_error(const std::string& cause)
 {
     return "Could not create game window: " + cause;
@@ -55,21 +44,22 @@ std::optional<std::uint32_t> parse_number(std::string_view text)
     return value;
 }
 
-std::string gl_string(GLenum name, const char* label)
+std::expected<std::string, std::string> gl_string(GLenum name, const char* label)
 {
     const auto* text = gl::api.GetString(name);
     if (text == nullptr) {
-        failure::fatal(std::string("glGetString(") + label + ") returned null");
+        return std::unexpected(std::string("glGetString(") + label + ") returned null");
     }
     return reinterpret_cast<const char*>(text);
 }
 
-GlVersion gl_version(GLenum name, const char* label)
+std::expected<GlVersion, std::string> gl_version(GLenum name, const char* label)
 {
-    const std::string text = gl_string(name, label);
-    auto version = parse_gl_version(text);
+    const auto text = gl_string(name, label);
+    if (!text) return std::unexpected(text.error());
+    auto version = parse_gl_version(*text);
     if (!version) {
-        failure::fatal(std::string("could not parse ") + label + " \"" + text + "\"");
+        return std::unexpected(std::string("could not parse ") + label + " \"" + *text + "\"");
     }
     return *version;
 }
@@ -130,7 +120,7 @@ std::expected<WindowAndContext, std::string> create_window(const WindowRequest& 
 {
     for (const auto& a : context_attributes) {
         if (SDL_GL_SetAttribute(a.attribute, a.value) != 0) {
-            failure::fatal(std::string("couldn't set attribute ") + a.name + ": " + sdl::error());
+            return std::unexpected(std::string("couldn't set attribute ") + a.name + ": " + sdl::error());
         }
     }
 
@@ -147,7 +137,7 @@ std::expected<WindowAndContext, std::string> create_window(const WindowRequest& 
     }
 
     WindowAndContext result;
-    result.window.reset(SDL_CreateWindow(request.title.c_str(), sdl_position(request.x), sdl_position(request.y),
+    result.window.reset(SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                          static_cast<int>(request.width), static_cast<int>(request.height),
                                          request.flags | SDL_WINDOW_OPENGL));
     if (!result.window) {
@@ -171,16 +161,24 @@ std::expected<WindowAndContext, std::string> create_window(const WindowRequest& 
     return result;
 }
 
-DriverInfo load_driver()
+std::expected<DriverInfo, std::string> load_driver()
 {
     if (const auto missing = gl::load(); !missing.empty()) {
-        failure::fatal("the GL driver does not provide " + missing);
+        return std::unexpected("the GL driver does not provide " + missing);
     }
     DriverInfo info;
-    info.vendor = gl_string(GL_VENDOR, "GL_VENDOR");
-    info.renderer = gl_string(GL_RENDERER, "GL_RENDERER");
-    info.version = gl_version(GL_VERSION, "GL_VERSION");
-    info.shading_language_version = gl_version(GL_SHADING_LANGUAGE_VERSION, "GL_SHADING_LANGUAGE_VERSION");
+    const auto vendor = gl_string(GL_VENDOR, "GL_VENDOR");
+    const auto renderer = gl_string(GL_RENDERER, "GL_RENDERER");
+    const auto version = gl_version(GL_VERSION, "GL_VERSION");
+    const auto shading = gl_version(GL_SHADING_LANGUAGE_VERSION, "GL_SHADING_LANGUAGE_VERSION");
+    if (!vendor) return std::unexpected(vendor.error());
+    if (!renderer) return std::unexpected(renderer.error());
+    if (!version) return std::unexpected(version.error());
+    if (!shading) return std::unexpected(shading.error());
+    info.vendor = *vendor;
+    info.renderer = *renderer;
+    info.version = *version;
+    info.shading_language_version = *shading;
     GLint count = 0;
     gl::api.GetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i) {

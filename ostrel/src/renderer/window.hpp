@@ -13,22 +13,11 @@
 
 namespace ostrel::renderer {
 
-struct WindowPosition {
-    enum class Kind { undefined, centred, exact };
-    Kind kind = Kind::centred;
-    std::int32_t value = 0;  // used by `exact` only
-
-    static constexpr WindowPosition undefined() { return {Kind::undefined, 0}; }
-    static constexpr WindowPosition centred() { return {Kind::centred, 0}; }
-    static constexpr WindowPosition exact(std::int32_t v) { return {Kind::exact, v}; }
-};
-
+// The window opens centred on the screen.
 struct WindowRequest {
     std::string title;
-    std::uint32_t width = 1280;
-    std::uint32_t height = 720;
-    WindowPosition x = WindowPosition::centred();
-    WindowPosition y = WindowPosition::centred();
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
     std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 };
 
@@ -62,13 +51,12 @@ struct WindowAndContext {
     sdl::GlContext context;
 };
 
-// Sets the context attributes (a failure is fatal), creates the window, applies its display
-// mode and creates the context, which stays current. Errors carry the text after
-// "Renderer initialization failed: ".
+// Sets the context attributes, creates the window, applies its display mode and creates the
+// context, which stays current. Errors carry the text after "Renderer initialization failed: ".
 std::expected<WindowAndContext, std::string> create_window(const WindowRequest& request);
 
-// Loads the GL entry points from the current context and reads the driver information.
-// Missing entry points and unreadable strings are fatal.
-DriverInfo load_driver();
+// Loads the GL entry points from the current context and reads the driver information. Errors
+// name a missing entry point or a string the driver does not give or that does not parse.
+std::expected<DriverInfo, std::string> load_driver();
 
 }  // namespace ostrel::renderer

@@ -26,8 +26,7 @@ void FadeThinker::think(ostrel::scene::Scene& /*scene*/, ostrel::gameloop::LoopC
         // Stays in this state: every further tick before the switch builds the scene again and
         // replaces the pending one.
         if (level >= 1.0f) {
-            context.pending_scene = story::make_scene(next_scene, *audio);
-            context.switch_scene = true;
+            context.switch_to(story::make_scene(next_scene, *audio));
         }
     } else {
         level -= fade_step;

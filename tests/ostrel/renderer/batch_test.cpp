@@ -23,13 +23,13 @@ TEST(Batch, FullBatchFlushesBeforeTheNextSprite)
     RendererState state(sink);
     for (std::uint32_t i = 0; i < RendererState::max_instances; ++i) state.draw_sprite(numbered_sprite(float(i)));
     EXPECT_TRUE(sink.batches.empty());
-    EXPECT_EQ(state.instance_count, 65535u);
+    EXPECT_EQ(state.instance_count(), 65535u);
 
     state.draw_sprite(numbered_sprite(65535.0f));
     ASSERT_EQ(sink.batches.size(), 1u);
     EXPECT_EQ(sink.batches[0].records.size(), 65535u);
     EXPECT_EQ(sink.batches[0].records.back().tex_coords[0], 65534.0f);
-    EXPECT_EQ(state.instance_count, 1u);
+    EXPECT_EQ(state.instance_count(), 1u);
 
     state.flush_buffers();
     ASSERT_EQ(sink.batches.size(), 2u);
@@ -61,11 +61,11 @@ TEST(Batch, FirstBackgroundOfARunStartsASolidBatchWithoutAnEmptyFlush)
 {
     RecordingSink sink;
     RendererState state(sink);
-    ASSERT_TRUE(state.textured);
+    ASSERT_TRUE(state.textured());
     state.draw_background_color({0.25f, 0.5f, 0.75f, 0.125f});
     state.draw_background_color({1.0f, 1.0f, 1.0f, 1.0f});
     EXPECT_TRUE(sink.batches.empty());
-    EXPECT_FALSE(state.textured);
+    EXPECT_FALSE(state.textured());
     state.flush_buffers();
 
     ASSERT_EQ(sink.batches.size(), 1u);
@@ -147,8 +147,7 @@ TEST(Batch, SpritesWhollyOutsideTheClipSquareAreNotQueued)
     };
     for (const auto& c : cases) {
         RecordingSink sink;
-        RendererState state(sink);
-        state.cull_offscreen = true;
+        RendererState state(sink, true);
         state.draw_sprite(c.sprite);
         state.flush_buffers();
         EXPECT_EQ(sink.batches.size(), c.queued ? 1u : 0u) << c.what;
@@ -165,8 +164,7 @@ TEST(Batch, SpritesWhollyOutsideTheClipSquareAreNotQueued)
 TEST(Batch, DroppedSpriteNeitherSwitchesPipelinesNorReordersTheRest)
 {
     RecordingSink sink;
-    RendererState state(sink);
-    state.cull_offscreen = true;
+    RendererState state(sink, true);
     state.draw_background_color({1, 0, 0, 1});
     state.draw_sprite(placed(5, 5));
     state.draw_background_color({0, 1, 0, 1});

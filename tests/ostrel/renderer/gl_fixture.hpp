@@ -83,7 +83,7 @@ protected:
         request.title = "ostrel test";
         request.width = width;
         request.height = height;
-        return renderer::Renderer::create(std::move(*video), request);
+        return renderer::Renderer::create(std::move(*video), request, renderer::Vec2(1280.0f, 720.0f), sheet_file);
     }
 
     // One pixel of the frame just drawn, origin bottom-left.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "quillow/sheet/regions.hpp"
+#include "quillow/src/draw.hpp"
 #include "tests/support/moments.hpp"
 #include "ostrel/src/renderer/gl.hpp"
 #include "ostrel/src/renderer/pipeline.hpp"
@@ -132,7 +134,8 @@ protected:
         request.title = "golden";
         request.width = width;
         request.height = height;
-        auto created = renderer::Renderer::create(std::move(*video), request);  // the shipped sheet
+        auto created = renderer::Renderer::create(std::move(*video), request, renderer::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
+                                                  quillow::sheet::file);  // the shipped sheet
         ASSERT_TRUE(created.has_value()) << created.error();
         renderer_ = std::move(*created);
     }
@@ -184,15 +187,14 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     }
     auto sink = renderer::GlSink::create(driver);
     ASSERT_TRUE(sink.has_value()) << sink.error();
-    auto image = png::load(renderer::sheet_path);
+    auto image = png::load(quillow::sheet::file);
     ASSERT_TRUE(image.has_value()) << image.error().text;
-    const renderer::Sheet sheet = renderer::create_sheet(*image, driver);
-    (*sink)->texture = sheet.texture.get();
-    (*sink)->sampler = sheet.sampler.get();
-    (*sink)->viewport = renderer_->target();
-    (*sink)->scissor = renderer_->letterbox().scissor;
-    renderer::RendererState state(**sink);
-    state.cull_offscreen = renderer_->state().cull_offscreen;
+    const auto sheet = renderer::create_sheet(*image, driver);
+    ASSERT_TRUE(sheet.has_value()) << sheet.error();
+    (*sink)->use_sheet(sheet->texture.get(), sheet->sampler.get());
+    (*sink)->set_viewport(renderer_->target());
+    (*sink)->set_scissor(renderer_->letterbox().scissor);
+    renderer::RendererState state(**sink, renderer_->state().culls_offscreen());
     const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
 
     renderer::RecordingSink recording;
@@ -210,7 +212,7 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
         renderer::gl::api.Disable(GL_SCISSOR_TEST);
         renderer::gl::api.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         renderer::gl::api.Clear(GL_COLOR_BUFFER_BIT);
-        state.base_transform = view;
+        state.set_base_transform(view);
         player->scene->draw(state, view);
         state.flush_buffers();
     }

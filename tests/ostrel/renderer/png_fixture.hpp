@@ -18,6 +18,9 @@ namespace ostrel::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Where a scratch directory keeps its sheet, relative to it.
+inline constexpr const char* sheet_file = "data/texture.png";
+
 // An 8-bit RGBA PNG of the given pixels (rows from the top).
 inline Bytes encode_png(std::uint32_t width, std::uint32_t height, const Bytes& rgba)
 {
@@ -107,8 +110,9 @@ public:
     // Writes data/texture.png (relative to the scratch directory).
     void write_sheet(const Bytes& png) const
     {
-        std::filesystem::create_directories(path_ / "data");
-        std::ofstream out(path_ / "data" / "texture.png", std::ios::binary | std::ios::trunc);
+        const auto file = path_ / sheet_file;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
 

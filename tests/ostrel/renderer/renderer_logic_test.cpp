@@ -15,6 +15,9 @@
 namespace ostrel::renderer {
 namespace {
 
+// The game area every letterbox here fits: 1280 x 720 game units.
+const Vec2 base{1280.0f, 720.0f};
+
 struct LetterboxExample {
     int width, height;
     Vec2 view_size, view_offset;
@@ -33,7 +36,7 @@ TEST(Letterbox, MatchesTheExamples)
     };
     for (const auto& e : examples) {
         SCOPED_TRACE(testing::Message() << e.width << " x " << e.height);
-        const auto box = compute_letterbox(e.width, e.height);
+        const auto box = compute_letterbox(e.width, e.height, base);
         ASSERT_TRUE(box.has_value());
         EXPECT_NEAR(box->view_size.x, e.view_size.x, 0.01f);
         EXPECT_NEAR(box->view_size.y, e.view_size.y, 0.01f);
@@ -41,8 +44,8 @@ TEST(Letterbox, MatchesTheExamples)
         EXPECT_NEAR(box->view_offset.y, e.view_offset.y, 0.01f);
         EXPECT_EQ(box->scissor, e.scissor);
     }
-    EXPECT_FALSE(compute_letterbox(0, 720).has_value());
-    EXPECT_FALSE(compute_letterbox(1280, 0).has_value());
+    EXPECT_FALSE(compute_letterbox(0, 720, base).has_value());
+    EXPECT_FALSE(compute_letterbox(1280, 0, base).has_value());
 }
 
 // The base area's corners land on the corners of the scissor rectangle, in clip space.
@@ -50,7 +53,7 @@ TEST(Letterbox, ViewTransformMapsTheBaseAreaOntoTheScissor)
 {
     for (const auto& [w, h] : {std::pair{1280, 720}, {1000, 1000}, {2560, 1080}, {800, 600}}) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
-        const auto box = *compute_letterbox(w, h);
+        const auto box = *compute_letterbox(w, h, base);
         const Mat3 m = view_transform(box);
         const auto to_pixels = [&](float x, float y) {
             const glm::vec3 clip = m * glm::vec3(x, y, 1.0f);
@@ -159,7 +162,7 @@ TEST(Png, DecodesEveryLayoutToRgba)
 {
     test::ScratchDir dir;
     dir.write_sheet(test::encode_png(2, 1, {10, 20, 30, 40, 50, 60, 70, 80}));
-    const auto image = png::load(sheet_path);
+    const auto image = png::load(test::sheet_file);
     ASSERT_TRUE(image.has_value()) << image.error().text;
     EXPECT_EQ(image->width, 2u);
     EXPECT_EQ(image->height, 1u);

@@ -68,7 +68,7 @@ TEST_F(TitleCard, EndsByItselfAtTick7200WithOneMusicFade)
     tick(scene);
     EXPECT_TRUE(ending());
     ticks(scene, 150);  // past the fade-out, so the next scene is being built on every tick
-    EXPECT_TRUE(context.switch_scene);
+    EXPECT_TRUE(context.switch_requested());
     EXPECT_EQ(audio.fades, std::vector<int>{1667});
 }
 
@@ -76,7 +76,7 @@ TEST_F(TitleCard, DrawsFixedToTheScreenOnceVisible)
 {
     ostrel::renderer::RecordingSink sink;
     ostrel::renderer::RendererState state(sink);
-    state.base_transform = ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {0.5f, 0.25f});
+    state.set_base_transform(ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {0.5f, 0.25f}));
     // A scene view that must not move the card.
     ostrel::renderer::Mat3 view = ostrel::renderer::translate(ostrel::renderer::Mat3(1.0f), {999.0f, 999.0f});
     ostrel::entity::Entity entity;

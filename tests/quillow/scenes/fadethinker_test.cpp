@@ -60,30 +60,30 @@ TEST_F(Fade, ClearsIn101Ticks)
     EXPECT_EQ(fade.level, 0.0f);
     think(50);
     EXPECT_EQ(fade.level, 0.0f);
-    EXPECT_FALSE(context.switch_scene);
+    EXPECT_FALSE(context.switch_requested());
 }
 
-// The next scene is built on the tick the veil is fully white, and again on every further tick.
-TEST_F(Fade, FadeOutBuildsTheNextSceneOnTheTickItIsWhite)
+// The next scene is asked for on the tick the veil is fully white, and again on every further
+// tick until the switch; what the loop then switches to is a fresh focus scene.
+TEST_F(Fade, FadeOutAsksForTheNextSceneOnTheTickItIsWhite)
 {
     think(101);
     end_scene();
-    const ostrel::scene::Scene* before = context.pending_scene.get();
     think(100);
     EXPECT_LT(fade.level, 1.0f);
-    EXPECT_FALSE(context.switch_scene);
-    EXPECT_EQ(context.pending_scene.get(), before);
+    EXPECT_FALSE(context.switch_requested());
 
     think();
     EXPECT_EQ(fade.level, 1.0f);
-    ASSERT_TRUE(context.switch_scene);
-    const ostrel::scene::Scene* built = context.pending_scene.get();
-    EXPECT_NE(built, before);
-    EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::focus::FocusThinker>(*context.pending_scene, 0));
-
+    ASSERT_TRUE(context.switch_requested());
     think();
-    EXPECT_NE(context.pending_scene.get(), built);
-    EXPECT_TRUE(context.switch_scene);
+    EXPECT_TRUE(context.switch_requested());
+
+    auto current = std::make_unique<ostrel::scene::Scene>();
+    ASSERT_TRUE(ostrel::gameloop::switch_scenes(context, current));
+    EXPECT_NO_THROW((void)scene_thinker<quillow::scenes::focus::FocusThinker>(*current, 0));
+    EXPECT_EQ(current->thinker_count(), 2u) << "its own thinker and its fade thinker";
+    EXPECT_FALSE(context.switch_requested());
 }
 
 TEST_F(Fade, EndSceneWhileFadingInTurnsBackFromTheCurrentLevel)
@@ -91,7 +91,7 @@ TEST_F(Fade, EndSceneWhileFadingInTurnsBackFromTheCurrentLevel)
     think(30);
     end_scene();
     int ticks_to_white = 0;
-    while (!context.switch_scene && ticks_to_white < 200) {
+    while (!context.switch_requested() && ticks_to_white < 200) {
         think();
         ticks_to_white += 1;
     }

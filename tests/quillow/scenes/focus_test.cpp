@@ -202,7 +202,7 @@ TEST_F(Focus, HintsFollowLinger)
     const auto draw = [&] {
         ostrel::renderer::RecordingSink sink;
         ostrel::renderer::RendererState state(sink);
-        state.base_transform = ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {0.5f, 0.5f});
+        state.set_base_transform(ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {0.5f, 0.5f}));
         ostrel::renderer::Mat3 transform(1.0f);
         thinker.draw(*scene, state, transform);
         state.flush_buffers();

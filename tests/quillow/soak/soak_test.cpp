@@ -99,7 +99,10 @@ public:
         keyboard[moments::interact_scancode()] = interact ? 1 : 0;
         context.input.update(keyboard);
         scene->think(context);
-        context.switch_scene = false;
+        if (context.switch_requested()) {
+            auto dropped = std::make_unique<ostrel::scene::Scene>();
+            ostrel::gameloop::switch_scenes(context, dropped);
+        }
         ++ticks;
     }
 
