@@ -364,9 +364,9 @@ void GlSink::submit(std::uint32_t count, bool textured)
 
     const std::size_t pipeline = textured ? 1 : 0;
     gl::api.UseProgram(programs_[pipeline].get());
-    if (target_sizes_[pipeline] != viewport) {
-        gl::api.Uniform2f(target_size_locations_[pipeline], float(viewport.width), float(viewport.height));
-        target_sizes_[pipeline] = viewport;
+    if (target_sizes_[pipeline] != viewport_) {
+        gl::api.Uniform2f(target_size_locations_[pipeline], float(viewport_.width), float(viewport_.height));
+        target_sizes_[pipeline] = viewport_;
     }
     gl::api.ActiveTexture(GL_TEXTURE0);
     gl::api.BindTexture(GL_TEXTURE_2D, texture_);
