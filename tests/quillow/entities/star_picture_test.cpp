@@ -13,6 +13,8 @@
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/renderer/renderer.hpp"
 #include "ostrel/src/scene.hpp"
+#include "quillow/sheet/regions.hpp"
+#include "quillow/src/draw.hpp"
 #include "quillow/src/entities/sky.hpp"
 #include "tests/ostrel/renderer/gl_fixture.hpp"
 
@@ -52,7 +54,11 @@ TEST(StarPicture, SmallStarsKeepTheirBrightnessAsTheyMoveByFractionsOfAPixel)
     ASSERT_TRUE(video.has_value()) << video.error();
     renderer::WindowRequest request;
     request.title = "stars";
-    auto created = renderer::Renderer::create(std::move(*video), request);  // the shipped sheet, 1280 x 720
+    request.width = quillow::draw::screen_width;
+    request.height = quillow::draw::screen_height;
+    auto created = renderer::Renderer::create(std::move(*video), request,
+                                              renderer::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
+                                              quillow::sheet::file);  // the shipped sheet
     ASSERT_TRUE(created.has_value()) << created.error();
     renderer::Renderer& r = **created;
 
