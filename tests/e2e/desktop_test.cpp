@@ -58,6 +58,23 @@ std::optional<Duration> cpu_over_ten_seconds(const Process& game)
 
 bool drawn(const Report& r) { return r.draw > 0; }
 
+// How wide the intro's central head shows its pale blue core across the middle row, in pixels: the
+// camera pulls back from it through the intro, so it narrows as the intro goes on.
+int core_width(const Image& image)
+{
+    const auto core = [&](int x) {
+        const Rgb c = image.at(x, image.height / 2);
+        return c.r >= 120 && c.g >= c.r + 20 && c.b >= c.g + 15;
+    };
+    const int centre = image.width / 2;
+    if (!core(centre)) return 0;
+    int left = centre;
+    int right = centre;
+    while (left > 0 && core(left - 1)) --left;
+    while (right + 1 < image.width && core(right + 1)) ++right;
+    return right - left + 1;
+}
+
 // Minimised in the intro, the game draws nothing and rests between its think steps, which go on;
 // restored, it draws again.
 TEST(Desktop, MinimisedItRestsAndDrawsAgainWhenRestored)
@@ -121,6 +138,10 @@ TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
     constexpr std::size_t title_shows = 600;
     ASSERT_TRUE(wait_for_steps(*game, 300, 120s)) << console(*game);
 
+    const auto before = screenshot(*display, *window);
+    ASSERT_TRUE(before);
+    const int width_before = core_width(*before);
+    ASSERT_GT(width_before, 0) << "the intro's central head does not fill the middle";
     ASSERT_EQ(::kill(game->pid(), SIGSTOP), 0);
     std::this_thread::sleep_for(5s);
     const std::size_t stopped_at = game->stdout_text().size();
@@ -131,12 +152,14 @@ TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
     });
     EXPECT_TRUE(overload) << "no overload line after the stop" << console(*game);
 
-    // Still the intro on screen, and moving.
+    // Still the intro on screen, its camera still pulling back from the central head, and moving.
     const auto first = screenshot(*display, *window);
     std::this_thread::sleep_for(500ms);
     const auto second = screenshot(*display, *window);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(classify(*first), Scene::intro) << scene_name(classify(*first));
+    const int width_after = core_width(*first);
+    EXPECT_GT(width_after, 0) << "the intro's central head no longer fills the middle";
+    EXPECT_LE(width_after, width_before) << "the camera went forward";
     EXPECT_NE(first->rgb, second->rgb) << "the intro stood still";
 
     // The reports catch up with the five seconds, one per frame.
