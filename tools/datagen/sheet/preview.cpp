@@ -1,6 +1,7 @@
-// Look-at pictures: the sheet with its rectangles outlined, and mock-ups of the scenes drawn the
-// way the game draws them (sRGB texels decoded to linear, tinted, bilinear, straight alpha
-// blending in linear light, sRGB output). Not used by the game; for people checking the art.
+// Look-at pictures of the sheet itself: the sheet with its rectangles outlined, and close-ups of
+// pictures at sizes and tints the game gives them (sRGB texels decoded to linear, tinted, averaged
+// over each pixel, straight alpha blending in linear light, sRGB output). Whole scenes are drawn by the real renderer
+// with tools/screenshots. Not used by the game; for people checking the art.
 #include <array>
 
 #include "tools/datagen/sheet/layout.hpp"
@@ -68,15 +69,27 @@ struct Target {
             }
         const float det = m.a * m.d - m.b * m.c;
         if (std::fabs(det) < 1e-12f) return;
+        // Four by four samples per pixel: small sprites come out as the game's filtering of
+        // minified pictures shows them, not as one bilinear sample of the full-size sheet would.
+        constexpr int n = 4;
         for (int y = std::max(0, static_cast<int>(y0)); y <= std::min(h - 1, static_cast<int>(y1)); ++y)
             for (int x = std::max(0, static_cast<int>(x0)); x <= std::min(w - 1, static_cast<int>(x1)); ++x) {
-                const float dx = static_cast<float>(x) + 0.5f - m.e, dy = static_cast<float>(y) + 0.5f - m.f;
-                const float qx = (m.d * dx - m.c * dy) / det - ox, qy = (-m.b * dx + m.a * dy) / det - oy;
-                if (qx < 0 || qx > 1 || qy < 0 || qy > 1) continue;
-                const Rgba t = tex.sample(rect[0] + qx * rect[2], rect[1] + qy * rect[3]);
-                const float a = t.a * alpha;
+                Rgba sum{};
+                for (int sy = 0; sy < n; ++sy)
+                    for (int sx = 0; sx < n; ++sx) {
+                        const float dx = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / n - m.e;
+                        const float dy = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / n - m.f;
+                        const float qx = (m.d * dx - m.c * dy) / det - ox, qy = (-m.b * dx + m.a * dy) / det - oy;
+                        if (qx < 0 || qx > 1 || qy < 0 || qy > 1) continue;
+                        const Rgba t = tex.sample(rect[0] + qx * rect[2], rect[1] + qy * rect[3]);
+                        sum = {sum.r + t.r * t.a, sum.g + t.g * t.a, sum.b + t.b * t.a, sum.a + t.a};
+                    }
+                if (sum.a <= 0.0f) continue;
+                // The samples' premultiplied colour and coverage, blended over the pixel.
+                const float a = sum.a / (n * n) * alpha;
+                const Rgb c{sum.r / sum.a, sum.g / sum.a, sum.b / sum.a};
                 Rgb& dst = px[static_cast<std::size_t>(y * w + x)];
-                dst = {t.r * tint.r * a + dst.r * (1 - a), t.g * tint.g * a + dst.g * (1 - a), t.b * tint.b * a + dst.b * (1 - a)};
+                dst = {c.r * tint.r * a + dst.r * (1 - a), c.g * tint.g * a + dst.g * (1 - a), c.b * tint.b * a + dst.b * (1 - a)};
             }
     }
 
@@ -109,37 +122,15 @@ std::array<float, 4> rect_of(std::string_view name)
     return {0, 0, 0, 0};
 }
 
-struct Head {
-    float size;
-    Rgb centre, petal;
-    float sheet_y = 0.0f;
-    int petals = 12;
-    float wave = 0.0f, phase = 0.0f;
-    int waves = 0;
-    float rotation = 0.0f;
-};
-
-// The flower figure as the game draws it: petals around, then the head over their inner ends.
-void draw_head(Target& t, const Texture& tex, const Affine& m, const Head& head)
+// A growing flower's stem standing on (x, y), its foot at 8/9 of the picture's height.
+void draw_stem(Target& t, const Texture& tex, float x, float y, float w, float h, Rgb tint)
 {
-    const Affine h = m.rotate(head.rotation).scale(head.size, head.size);
-    for (int i = 0; i < head.petals; ++i) {
-        const float a = static_cast<float>(i) / (static_cast<float>(head.petals) * 0.5f) * 3.1415927f;
-        const Affine p = h.rotate(a).scale(0.6f, 1.2f);
-        const float y = std::sin(static_cast<float>(head.waves) * a - head.phase) * head.wave - 0.87f;
-        t.sprite(tex, p, -0.5f, y, {0.2f, head.sheet_y, 0.1f, 0.2f}, head.petal, 1.0f);
-    }
-    t.sprite(tex, h, -0.5f, -0.5f, {0.0f, head.sheet_y, 0.2f, 0.2f}, head.centre, 1.0f);
+    t.sprite(tex, Affine{}.translate(x, y).scale(w, h), -0.5f, -0.8889f, rect_of("stem"), tint, 1.0f);
 }
 
-void draw_stem(Target& t, const Texture& tex, float x, float y, float w, float h, bool liftoff, Rgb tint)
+void draw_centred(Target& t, const Texture& tex, float x, float y, float w, float h, std::string_view name)
 {
-    t.sprite(tex, Affine{}.translate(x, y).scale(w, h), -0.5f, -0.8889f, {liftoff ? 0.8f : 0.9f, 0.2f, 0.1f, 0.45f}, tint, 1.0f);
-}
-
-void draw_centred(Target& t, const Texture& tex, float x, float y, float w, float h, std::string_view name, float alpha = 1.0f, float angle = 0.0f)
-{
-    t.sprite(tex, Affine{}.translate(x, y).rotate(angle).scale(w, h), -0.5f, -0.5f, rect_of(name), {1, 1, 1}, alpha);
+    t.sprite(tex, Affine{}.translate(x, y).scale(w, h), -0.5f, -0.5f, rect_of(name), {1, 1, 1}, 1.0f);
 }
 
 }  // namespace
@@ -189,7 +180,7 @@ void make_preview(const std::filesystem::path& sheet_png, const std::filesystem:
         fill(296, 100, 416, 180, {0.93f, 0.75f, 0.38f});
         for (int i = 0; i < 3; ++i) {
             const float k = static_cast<float>(i);
-            draw_stem(t, tex, 316.0f + 40.0f * k, 174.0f, 38.0f, 135.0f, false, {0.7f + 0.05f * k, 0.4f + 0.1f * k, 0.8f - 0.05f * k});
+            draw_stem(t, tex, 316.0f + 40.0f * k, 174.0f, 38.0f, 135.0f, {0.7f + 0.05f * k, 0.4f + 0.1f * k, 0.8f - 0.05f * k});
         }
         fill(300, 0, 360, 95, {1.0f, 0.5f, 0.29f});
         fill(360, 0, 420, 95, {0.00375f, 0.00375f, 0.03f});
@@ -198,107 +189,12 @@ void make_preview(const std::filesystem::path& sheet_png, const std::filesystem:
         t.sprite(tex, screen.translate(390, 70).scale(12, 12), -0.5f, -0.5f, rect_of("liftoff_head"), {1, 1, 1}, 1.0f);
         t.enlarged(4).save(dir / "closeup.png");
     }
-    // Intro: the field of heads under the title card.
+    // The interlude pictures four times larger than the scene draws them.
     {
-        Target t(1280, 720, {0.895f, 0.92f, 0.96f});
-        std::uint32_t seed = 1;
-        for (int i = 0; i < 40; ++i) {
-            const float x = hash01(i, 0, seed) * 1280.0f, y = hash01(i, 1, seed) * 720.0f, b = 0.6f + 0.6f * hash01(i, 2, seed);
-            draw_head(t, tex, screen.translate(x, y),
-                      {40.0f + 60.0f * hash01(i, 3, seed), {0.9f * b, 0.9f * b, 0.95f * b}, {0.7f * b, 0.7f * b, 0.8f * b}, 0.0f,
-                       8 + i % 6, 0.03f, static_cast<float>(i), 4, hash01(i, 4, seed) * 6.28f});
-        }
-        draw_head(t, tex, screen.translate(640, 300), {260.0f, {0.4f, 0.6f, 0.8f}, {0.2f, 0.2f, 0.6f}, 0.0f, 12, 0.03f, 1.0f, 4});
-        draw_centred(t, tex, 640, 428, 800, 300, "title");
-        t.save(dir / "intro.png");
-    }
-    // Focus: one head on pink, the hints at 80 %.
-    {
-        Target t(1280, 720, {0.9f, 0.7f, 0.8f});
-        draw_head(t, tex, screen.translate(640, 360), {200.0f, {0.7f, 0.35f, 0.2f}, {0.25f, 0.3f, 0.7f}, 0.0f, 9, 0.05f, 0.5f, 3});
-        draw_centred(t, tex, 640, 100, 600, 150, "hint_complete", 0.8f);
-        draw_centred(t, tex, 640, 620, 600, 150, "hint_restart", 0.8f);
-        t.save(dir / "focus_finished.png");
-        Target s(1280, 720, {0.9f, 0.7f, 0.8f});
-        draw_head(s, tex, screen.translate(640, 360), {200.0f, {0.15f, 0.1f, 0.1f}, {0.25f, 0.2f, 0.2f}, 0.0f, 5});
-        draw_centred(s, tex, 640, 620, 600, 150, "hint_start", 0.8f);
-        s.save(dir / "focus_start.png");
-    }
-    // Growing: rows of flowers on gold.
-    {
-        Target t(1280, 720, {0.93f, 0.75f, 0.38f});
-        for (int i = 0; i < 18; ++i) {
-            const float x = 100.0f + static_cast<float>(i % 6) * 216.0f, y = 230.0f + static_cast<float>(i / 6) * 220.0f;
-            const float w = 36.0f + 4.0f * hash01(i, 0, 5), len = 120.0f + 30.0f * hash01(i, 1, 5);
-            const Rgb stem{0.7f + 0.1f * hash01(i, 2, 5), 0.4f + 0.2f * hash01(i, 3, 5), 0.7f + 0.1f * hash01(i, 4, 5)};
-            draw_stem(t, tex, x, y, w, len, false, stem);
-            const Rgb centre{0.3f + 0.4f * hash01(i, 5, 5), 0.3f + 0.4f * hash01(i, 6, 5), 0.3f + 0.4f * hash01(i, 7, 5)};
-            const Rgb petal{0.1f + 0.4f * hash01(i, 8, 5), 0.1f + 0.4f * hash01(i, 9, 5), 0.1f + 0.4f * hash01(i, 10, 5)};
-            draw_head(t, tex, screen.translate(x, y - len * 0.86f),
-                      {w * 0.5f * 3.25f, centre, petal, 0.0f, 8 + i % 8, 0.04f, static_cast<float>(i), 4, hash01(i, 11, 5) * 6.0f});
-        }
-        t.save(dir / "growing.png");
-    }
-    // Petal flight: petals tumbling over red.
-    {
-        Target t(1280, 720, {1.0f, 0.0f, 0.1f});
-        for (int i = 0; i < 30; ++i) {
-            const float l = 45.0f + 55.0f * hash01(i, 0, 9);
-            draw_centred(t, tex, hash01(i, 1, 9) * 1280.0f, hash01(i, 2, 9) * 720.0f, l, 0.8f * l, "flying_petal", 1.0f, hash01(i, 3, 9) * 6.28f);
-        }
-        t.save(dir / "petals.png");
-    }
-    // Interludes, and the same pictures four times larger.
-    {
-        Target t(1280, 720, {0.9f, 0.9f, 0.9f});
-        draw_centred(t, tex, 440, 360, 100, 100, "interlude_rest");
-        draw_centred(t, tex, 840, 360, 100, 100, "interlude_bud");
-        draw_centred(t, tex, 440, 160, 400 * 0.4f, 400 * 0.4f, "star");
-        t.save(dir / "interludes.png");
         Target z(1000, 500, {0.9f, 0.9f, 0.9f});
         draw_centred(z, tex, 250, 250, 400, 400, "interlude_rest");
         draw_centred(z, tex, 750, 250, 400, 400, "interlude_bud");
         z.save(dir / "interludes_zoom.png");
-    }
-    // Lift-off at the start, and a view higher up with the clouds.
-    {
-        Target t(1280, 720, {1.0f, 0.5f, 0.29f});
-        const Affine view = screen.translate(640, 360);
-        const Affine g = view.scale(1024, 1024).translate(-0.015f, -0.14f);
-        t.sprite(tex, g, -0.5f, -0.5f, rect_of("backdrop"), {1, 1, 1}, 1);
-        t.sprite(tex, view.translate(0, 600).scale(120, 600), -0.5f, -0.8889f, rect_of("liftoff_stem"), {1, 1, 1}, 1);
-        draw_head(t, tex, view.translate(0, 600 - 600 * 0.86f).scale(60, 60), {3.0f, {0, 0, 0}, {1, 1, 1}, 0.2f, 8});
-        t.save(dir / "liftoff.png");
-
-        Target c(1280, 720, {1.0f, 0.42f, 0.29f});
-        const float zoom = 2.0f, camera = -1400.0f;
-        const Affine up = screen.translate(640, 360).scale(1 / zoom, 1 / zoom).translate(0, -camera);
-        const Affine gu = up.scale(1024, 1024).translate(-0.015f, -0.14f);
-        c.sprite(tex, gu, -0.5f, -0.5f, rect_of("backdrop"), {1, 1, 1}, 1);
-        c.sprite(tex, gu.translate(0.5f, -1.1f), -0.5f, -0.5f, rect_of("cloud"), {1, 1, 1}, 1);
-        c.sprite(tex, gu.translate(0.5f, -1.1f).translate(-1.3f, -0.6f), -0.5f, -0.5f, rect_of("cloud"), {1, 1, 1}, 1);
-        draw_head(c, tex, up.translate(0, 600 - 516 - 900).scale(60, 60), {3.0f, {0, 0, 0}, {1, 1, 1}, 0.2f, 8});
-        c.save(dir / "liftoff_climb.png");
-    }
-    // Space: the glowing head, dark heads, stars, a moon, the end card.
-    {
-        Target t(1280, 720, {0.00375f, 0.00375f, 0.03f});
-        const Affine view = screen.translate(640, 360).scale(1 / 1.6f, 1 / 1.6f);
-        for (int i = 0; i < 120; ++i) {
-            const float s = 10.0f + 70.0f * hash01(i, 0, 13);
-            t.sprite(tex, view.translate(hash01(i, 1, 13) * 2200 - 1100, hash01(i, 2, 13) * 1200 - 600).scale(s, s), -0.5f, -0.5f,
-                     rect_of("star"), {1, 1, 1}, 0.3f + 0.7f * hash01(i, 3, 13));
-        }
-        for (int i = 0; i < 40; ++i) {
-            const float m = 0.5f + hash01(i, 0, 17), s = 1.5f + 13.5f * hash01(i, 1, 17);
-            draw_head(t, tex, view.translate(hash01(i, 2, 17) * 2000 - 1000, hash01(i, 3, 17) * 1100 - 550),
-                      {s * s, {0.005f * m, 0.005f * m, 0.04f * m}, {0.005f * m, 0.005f * m, 0.04f * m}, 0.0f, 8, 0, 0, 0, hash01(i, 4, 17) * 6});
-        }
-        draw_head(t, tex, view, {300.0f, {1, 1, 1}, {1, 0.7f, 0}, 0.8f, 16, 0.04f, 2.0f, 8});
-        draw_head(t, tex, view.translate(-560, -180), {75.0f, {0.6f, 0.4f, 0.5f}, {0.2f, 0.3f, 0.45f}, 0.0f, 10, 0.03f, 1.0f, 4});
-        draw_head(t, tex, view.translate(-440, -140).scale(10, 10), {3.0f, {1, 1, 1}, {1, 1, 1}, 0.2f, 8});
-        draw_centred(t, tex, 640, 580, 900, 300, "end");
-        t.save(dir / "space.png");
     }
 }
 

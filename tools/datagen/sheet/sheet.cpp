@@ -1,39 +1,12 @@
 #include "tools/datagen/sheet/sheet.hpp"
 
 #include <cstdio>
-#include <stdexcept>
-#include <string>
 
 #include "tools/datagen/sheet/layout.hpp"
 #include "tools/datagen/sheet/pictures.hpp"
 
 namespace datagen::sheet {
 namespace {
-
-Image paint_region(const Region& r, int w, int h, const Fonts& fonts)
-{
-    const std::string_view n = r.name;
-    if (n == "head") return paint_head_tinted(w, h);
-    if (n == "petal") return paint_petal_tinted(w, h);
-    if (n == "liftoff_head") return paint_head_gold(w, h);
-    if (n == "liftoff_petal") return paint_petal_cream(w, h);
-    if (n == "space_head") return paint_head_glow(w, h);
-    if (n == "space_petal") return paint_petal_flame(w, h);
-    if (n == "title") return paint_title(w, h, fonts);
-    if (n == "hint_start") return paint_hint(w, h, fonts, "press space to keep what you see");
-    if (n == "hint_complete") return paint_hint(w, h, fonts, "your flower is complete");
-    if (n == "hint_restart") return paint_hint(w, h, fonts, "press space to start over, or wait");
-    if (n == "end") return paint_end(w, h, fonts);
-    if (n == "flying_petal") return paint_flying_petal(w, h);
-    if (n == "star") return paint_star(w, h);
-    if (n == "interlude_rest") return paint_interlude_rest(w, h);
-    if (n == "interlude_bud") return paint_interlude_bud(w, h);
-    if (n == "cloud") return paint_cloud(w, h);
-    if (n == "backdrop") return paint_backdrop(w, h);
-    if (n == "liftoff_stem") return paint_stem_liftoff(w, h);
-    if (n == "stem") return paint_stem_tinted(w, h);
-    throw std::logic_error("no painter for region " + std::string(n));
-}
 
 // Triangular noise in (−1, 1), the same for all channels of a pixel so greys stay grey.
 float dither(int x, int y) { return hash01(x, y, 911) + hash01(x, y, 912) - 1.0f; }
@@ -118,7 +91,7 @@ Rgba8Image build_sheet()
     Rgba8Image sheet{sheet_size, sheet_size, std::vector<std::uint8_t>(static_cast<std::size_t>(sheet_size * sheet_size * 4))};
     for (const Region& r : regions) {
         const PixelRect pr = pixel_rect(r);
-        place(sheet, r, pr, paint_region(r, pr.w(), pr.h(), fonts));
+        place(sheet, r, pr, r.paint(pr.w(), pr.h(), fonts));
     }
     return sheet;
 }
