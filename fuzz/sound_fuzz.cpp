@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    quillow::audio::open_device();
+    quillow::fuzz::require(quillow::audio::open_device().has_value(), "the dummy output opens");
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -52,7 +53,7 @@ std::string quoted_sdl_error() { return std::string("\"") + SDL_GetError() + "\"
 // Discards SDL's error after a failure that the game deliberately ignores.
 void drop_sdl_error() { SDL_ClearError(); }
 
-void init_decoders()
+std::expected<void, std::string> init_decoders()
 {
     struct Decoder {
         int bit;
@@ -69,14 +70,14 @@ void init_decoders()
     const int wanted = 0x3f;
     const int got = Mix_Init(wanted) & wanted;
     // One decoder is enough to go on with.
-    if (got != 0) return;
+    if (got != 0) return {};
     if (SDL_GetError()[0] == '\0') {
         std::string missing = "Could not init: ";
         for (const auto& d : decoders)
             if ((got & d.bit) == 0) missing += std::string(d.name) + " ";
         SDL_SetError("%s", missing.c_str());
     }
-    ostrel::failure::fatal("SDL_Mixer init failed: " + quoted_sdl_error());
+    return std::unexpected("SDL_Mixer init failed: " + quoted_sdl_error());
 }
 
 // The folder a data file was looked for in, absolute: the game reads data/ relative to the
@@ -91,16 +92,16 @@ std::string searched_folder(const char* path)
     return line;
 }
 
-Mix_Chunk* load_effect(const Effect& effect)
+std::expected<Mix_Chunk*, std::string> load_effect(const Effect& effect)
 {
     SDL_RWops* stream = SDL_RWFromFile(effect.path, "rb");
     if (stream == nullptr)
-        ostrel::failure::fatal(std::string("Could not open sound effect \"") + effect.path + "\": " +
+        return std::unexpected(std::string("Could not open sound effect \"") + effect.path + "\": " +
                                quoted_sdl_error() + "\n" + searched_folder(effect.path));
     const auto decoded = decode_effect(stream);
     SDL_RWclose(stream);
     if (!decoded)
-        ostrel::failure::fatal(std::string("Could not decode sound effect \"") + effect.path + "\": " +
+        return std::unexpected(std::string("Could not decode sound effect \"") + effect.path + "\": " +
                                decoded.error());
     Mix_Chunk* chunk = *decoded;
     if (effect.volume != MIX_MAX_VOLUME) Mix_VolumeChunk(chunk, effect.volume);
@@ -109,12 +110,13 @@ Mix_Chunk* load_effect(const Effect& effect)
 
 }  // namespace
 
-void open_device()
+std::expected<void, std::string> open_device()
 {
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) != 0)
-        ostrel::failure::fatal("SDL_Mixer device open failed: " + quoted_sdl_error());
-    init_decoders();
+        return std::unexpected("SDL_Mixer device open failed: " + quoted_sdl_error());
+    if (auto decoders = init_decoders(); !decoders) return decoders;
     Mix_AllocateChannels(16);
+    return {};
 }
 
 std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream)
@@ -136,16 +138,19 @@ std::expected<Mix_Music*, std::string> open_music(SDL_RWops* stream)
     return track;
 }
 
-Mixer::Mixer()
+std::expected<Mixer, std::string> Mixer::create()
 {
-    open_device();
+    if (auto device = open_device(); !device) return std::unexpected(device.error());
+    Mixer mixer;
     for (const Effect& effect : effects) {
-        Mix_Chunk* chunk = load_effect(effect);
-        kept().effects.push_back(chunk);
-        slots_[static_cast<std::size_t>(effect.slot)] = chunk;
+        auto chunk = load_effect(effect);
+        if (!chunk) return std::unexpected(chunk.error());
+        kept().effects.push_back(*chunk);
+        mixer.slots_[static_cast<std::size_t>(effect.slot)] = *chunk;
     }
     // Decoded chunks and the open device outlive the decoder libraries' initialisation.
     Mix_Quit();
+    return mixer;
 }
 
 void Mixer::play_sound(Slot slot)

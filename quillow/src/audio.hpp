@@ -37,11 +37,13 @@ public:
 // process-wide, so there is one per program, made before the engine starts SDL.
 class Mixer final : public Audio {
 public:
-    // Opens the mixer, initialises its decoders and loads the five effects. Failures are fatal.
-    Mixer();
+    // Opens the mixer, initialises its decoders and loads the five effects, or says why it could
+    // not. Once it fails the process has no usable mixer and should end.
+    static std::expected<Mixer, std::string> create();
     // Frees nothing: the effects and the last track stay with the mixer's audio thread until the
     // process ends, so it can never touch a released chunk.
     ~Mixer() override = default;
+    Mixer(Mixer&&) = default;
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
@@ -50,12 +52,14 @@ public:
     void fade_out_music(int milliseconds) override;
 
 private:
+    Mixer() = default;
+
     std::array<Mix_Chunk*, 5> slots_{};
 };
 
-// The first step of a `Mixer`'s making: opens the output device and initialises the decoders. Failures are
-// fatal.
-void open_device();
+// The first step of a `Mixer`'s making: opens the output device and initialises the decoders, or
+// says why it could not.
+std::expected<void, std::string> open_device();
 
 // Decodes a whole sound effect (WAV or Ogg) from `stream`, which stays open. Returns the reason in
 // double quotes (SDL's error, or ours for bytes of another kind or a damaged WAV header) when the

@@ -25,7 +25,9 @@ constexpr std::string_view window_title = "Quillow - by Rennik for tessaline";
 int main(int argc, char** argv)
 {
     // Lives until the process ends: the scenes play through it.
-    quillow::audio::Mixer mixer;
+    auto opened = quillow::audio::Mixer::create();
+    if (!opened) ostrel::failure::fatal(opened.error());
+    quillow::audio::Mixer& mixer = *opened;
 
     quillow::random::seed_from_system();
     auto intro = quillow::scenes::story::make_scene(quillow::scenes::story::intro, mixer);

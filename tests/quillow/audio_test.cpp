@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -63,7 +64,9 @@ protected:
         // 5 ms between 23 ms buffers: the mix runs ahead of real time, and the tests follow it.
         setenv("SDL_DISKAUDIODELAY", "5", 1);
         fs::current_path(source_dir);
-        mixer = std::make_unique<quillow::audio::Mixer>();
+        auto opened = quillow::audio::Mixer::create();
+        ASSERT_TRUE(opened) << opened.error();
+        mixer = std::make_unique<quillow::audio::Mixer>(std::move(*opened));
     }
     static void TearDownTestSuite()
     {
@@ -250,6 +253,17 @@ void start_in(const fs::path& dir, const char* driver)
     fs::current_path(dir);
 }
 
+// Makes a mixer in `dir` on `driver` and ends the process: status 0 if it opened, else 1 with
+// what it said on standard error. A mixer's device is process-wide, so each try runs in a child.
+[[noreturn]] void exit_with_mixer_in(const fs::path& dir, const char* driver)
+{
+    start_in(dir, driver);
+    const auto mixer = quillow::audio::Mixer::create();
+    if (mixer) std::exit(0);
+    std::fprintf(stderr, "%s\n", mixer.error().c_str());
+    std::exit(1);
+}
+
 }  // namespace
 
 TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
@@ -257,11 +271,11 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("effects");
     fs::remove(dir / "data" / "flower_charge.wav");
-    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
+    EXPECT_EXIT(exit_with_mixer_in(dir, "dummy"), failed_with_status,
                 "Could not open sound effect \"data/flower_charge.wav\": \".+\"\nData folder searched: \"/.+/data\"");
 
     std::ofstream(dir / "data" / "flower_charge.wav") << "not a wave file";
-    EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
+    EXPECT_EXIT(exit_with_mixer_in(dir, "dummy"), failed_with_status,
                 "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
     // Headers that would make SDL decode to half a gigabyte, slowly, or allocate 4 GB at once:
     // refused in words instead.
@@ -275,18 +289,18 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
     };
     for (const auto& d : damaged) {
         write_damaged_wav(dir / "data" / "flower_charge.wav", d.offset, d.bytes);
-        EXPECT_EXIT((start_in(dir, "dummy"), quillow::audio::Mixer()), failed_with_status,
+        EXPECT_EXIT(exit_with_mixer_in(dir, "dummy"), failed_with_status,
                     std::string("Could not decode sound effect \"data/flower_charge.wav\": \"damaged WAV header: ") +
                         d.says + "\"");
     }
     fs::remove_all(dir);
 }
 
-TEST(AudioFailure, NoOutputDeviceIsFatalWithSdlsReason)
+TEST(AudioFailure, NoOutputDeviceStopsSetUpWithSdlsReason)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("device");
-    EXPECT_EXIT((start_in(dir, "no_such_driver"), quillow::audio::Mixer()), failed_with_status,
+    EXPECT_EXIT(exit_with_mixer_in(dir, "no_such_driver"), failed_with_status,
                 "SDL_Mixer device open failed: \".+\"");
     fs::remove_all(dir);
 }
@@ -297,7 +311,8 @@ TEST(AudioFailure, AMusicTrackThatCannotBeOpenedIsFatal)
     const fs::path dir = scratch_with_effects("music");
     auto play = [&](std::string_view path) {
         start_in(dir, "dummy");
-        quillow::audio::Mixer().play_music(path);
+        auto mixer = quillow::audio::Mixer::create();
+        if (mixer) mixer->play_music(path);
     };
     EXPECT_EXIT(play("data/OST.ogg"), failed_with_status, "Could not open music: \".+\"");
     EXPECT_EXIT(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");
