@@ -13,7 +13,7 @@
 #include "ostrel/src/renderer/mat3.hpp"
 
 namespace ostrel::gameloop {
-struct LoopContext;
+class LoopContext;
 }
 namespace ostrel::renderer {
 class RendererState;
