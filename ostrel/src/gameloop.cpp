@@ -7,6 +7,10 @@
 #include <iostream>
 #include <utility>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "ostrel/src/fullscreen.hpp"
 
 namespace ostrel::gameloop {
@@ -167,13 +171,22 @@ void Gameloop::run()
         .end_frame = [this] { return switch_scenes(context_, scene_); },
         .shown = [this] { return window_shown(); },
     };
-    for (;;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-            if (!handle_event(event)) return;
-        }
-        run_frame(timing, *clock_, context_.tick_rate, calls, std::cout);
-        screenshots_.report();
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop: it calls one frame per animation frame, and this call never
+    // returns, so what the frames use stays on this stack.
+    struct WebFrame {
+        Gameloop* loop;
+        LoopTiming* timing;
+        const FrameCalls* calls;
+    } web{this, &timing, &calls};
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto& w = *static_cast<WebFrame*>(arg);
+            if (!w.loop->frame(*w.timing, *w.calls)) emscripten_cancel_main_loop();
+        },
+        &web, 0, true);
+#else
+    while (frame(timing, calls)) {
         // Rest instead of spinning on the clock until the next step is nearly due. Hidden, the
         // loop rests until the step is due, as no frame needs drawing in time, and any event
         // (the one that shows the window again among them) wakes it at once.
@@ -184,6 +197,18 @@ void Gameloop::run()
             clock_->wait_for_event(due);
         }
     }
+#endif
+}
+
+bool Gameloop::frame(LoopTiming& timing, const FrameCalls& calls)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (!handle_event(event)) return false;
+    }
+    run_frame(timing, *clock_, context_.tick_rate, calls, std::cout);
+    screenshots_.report();
+    return true;
 }
 
 bool Gameloop::handle_event(SDL_Event& event)

@@ -138,11 +138,15 @@ public:
     [[nodiscard]] input::Input& input() { return context_.input; }
     [[nodiscard]] const renderer::Renderer& renderer() const { return *renderer_; }
 
-    // Runs frames until SDL reports a quit event. Releases nothing.
+    // Runs frames until SDL reports a quit event. Releases nothing. In the browser, the page calls
+    // the frames and this never returns.
     void run();
 
 private:
     explicit Gameloop(const Settings& settings);
+    // One frame: the events, the think steps and draw (`run_frame`), the screenshot report.
+    // False once SDL reports a quit.
+    bool frame(LoopTiming& timing, const FrameCalls& calls);
     // Acts on one event; false for the quit event.
     bool handle_event(SDL_Event& event);
     // Whether the window can be seen: not minimised, not hidden.

@@ -14,6 +14,10 @@
 #include <ostream>
 #include <utility>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "ostrel/src/pictures.hpp"
 #include "ostrel/src/png.hpp"
 
@@ -72,8 +76,10 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes)
 // Gives `temp` the name `target` unless that exists. 0, or the errno.
 int rename_no_replace(const fs::path& temp, const fs::path& target)
 {
+#ifndef __EMSCRIPTEN__  // the browser's file system has no renameat2
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
     // File systems without the flag: a hard link fails on an existing name just the same.
     if (::link(temp.c_str(), target.c_str()) != 0) return errno;
     ::unlink(temp.c_str());
@@ -165,6 +171,36 @@ Screenshots::Screenshots(std::ostream& out, std::ostream& err, std::string prefi
 {
 }
 
+#ifdef __EMSCRIPTEN__
+// The page offers the bytes as a file download named `name`.
+// clang-format off
+EM_JS(void, offer_download, (const std::uint8_t* data, std::size_t size, const char* name), {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([HEAPU8.slice(data, data + size)], {type: 'image/png'}));
+    link.download = UTF8ToString(name);
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+});
+// clang-format on
+
+Screenshots::~Screenshots() { report(); }
+
+void Screenshots::save(renderer::FramePixels pixels)
+{
+    std::tm taken{};
+    const std::time_t now = std::time(nullptr);
+    localtime_r(&now, &taken);
+    auto png = encode_png(pixels);
+    std::lock_guard lock(mutex_);
+    if (!png) {
+        done_.push_back(std::unexpected(png.error()));
+        return;
+    }
+    const std::string name = file_name(taken, 0);
+    offer_download(png->data(), png->size(), name.c_str());
+    done_.push_back(fs::path(name));
+}
+#else
 Screenshots::~Screenshots()
 {
     if (worker_.joinable()) {
@@ -185,6 +221,8 @@ void Screenshots::save(renderer::FramePixels pixels)
     wake_.notify_one();
 }
 
+#endif
+
 void Screenshots::report()
 {
     std::vector<std::expected<fs::path, std::string>> done;
@@ -201,6 +239,7 @@ void Screenshots::report()
     }
 }
 
+#ifndef __EMSCRIPTEN__
 void Screenshots::work(std::stop_token stop)
 {
     std::unique_lock lock(mutex_);
@@ -216,6 +255,8 @@ void Screenshots::work(std::stop_token stop)
         done_.push_back(std::move(result));
     }
 }
+
+#endif
 
 std::expected<fs::path, std::string> Screenshots::write(const Job& job) const
 {

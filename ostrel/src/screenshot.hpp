@@ -8,7 +8,9 @@
 //   save_png          written under a temporary name in the folder, then renamed to the first
 //                     free name: the file appears whole and never replaces another.
 //   Screenshots       the writer thread; the main thread hands it frames and, once a frame,
-//                     prints what has been saved (the path) or what went wrong (one line).
+//                     prints what has been saved (the path) or what went wrong (one line). In the
+//                     browser there is no thread and no Pictures folder: the picture is offered
+//                     as a download under the same name.
 
 #include <condition_variable>
 #include <cstdint>
@@ -60,7 +62,9 @@ private:
         renderer::FramePixels pixels;
         std::time_t taken = 0;
     };
+#ifndef __EMSCRIPTEN__
     void work(std::stop_token stop);
+#endif
     [[nodiscard]] std::expected<std::filesystem::path, std::string> write(const Job& job) const;
 
     std::ostream& out_;
@@ -71,7 +75,9 @@ private:
     std::condition_variable_any wake_;
     std::deque<Job> jobs_;
     std::vector<std::expected<std::filesystem::path, std::string>> done_;  // the path, or why not
+#ifndef __EMSCRIPTEN__
     std::jthread worker_;  // last, so it stops before what it uses goes
+#endif
 };
 
 // The user's Pictures folder with `name` inside, looked up for each picture.

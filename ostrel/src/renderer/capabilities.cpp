@@ -4,7 +4,7 @@ namespace ostrel::renderer {
 
 std::string describe_driver(const DriverInfo& driver)
 {
-    std::string text = driver.vendor + " " + driver.renderer + ", OpenGL " + std::to_string(driver.version.major) +
+    std::string text = driver.vendor + " " + driver.renderer + (driver.version.es ? ", OpenGL ES " : ", OpenGL ") + std::to_string(driver.version.major) +
                        "." + std::to_string(driver.version.minor);
     if (!driver.version.vendor_info.empty()) text += " " + driver.version.vendor_info;
     return text;
@@ -13,6 +13,16 @@ std::string describe_driver(const DriverInfo& driver)
 std::expected<Capabilities, std::string> decide_capabilities(const DriverInfo& driver)
 {
     Capabilities chosen;
+    if (driver.version.es) {
+        // OpenGL ES 3.0 (WebGL 2) has instancing and fences but no buffer storage: the ring is
+        // orphaned.
+        if (driver.version.major < 3) {
+            return std::unexpected("The graphics driver offers OpenGL ES " + std::to_string(driver.version.major) +
+                                   "." + std::to_string(driver.version.minor) +
+                                   ", but the game needs OpenGL ES 3.0 to draw; driver: " + describe_driver(driver));
+        }
+        return chosen;
+    }
     if (!driver.version_at_least(3, 3)) {
         if (!driver.has_extension("GL_ARB_instanced_arrays")) {
             return std::unexpected("The graphics driver lacks instanced vertex attributes (OpenGL 3.3 or "

@@ -28,6 +28,7 @@ void delete_program(GLuint name) { api.DeleteProgram(name); }
 void delete_texture(GLuint name) { api.DeleteTextures(1, &name); }
 void delete_sampler(GLuint name) { api.DeleteSamplers(1, &name); }
 void delete_sync(GLsync sync) { api.DeleteSync(sync); }
+void delete_framebuffer(GLuint name) { api.DeleteFramebuffers(1, &name); }
 
 namespace {
 
@@ -46,6 +47,7 @@ Buffer make_buffer() { return generate<Buffer>(api.GenBuffers); }
 VertexArray make_vertex_array() { return generate<VertexArray>(api.GenVertexArrays); }
 Texture make_texture() { return generate<Texture>(api.GenTextures); }
 Sampler make_sampler() { return generate<Sampler>(api.GenSamplers); }
+Framebuffer make_framebuffer() { return generate<Framebuffer>(api.GenFramebuffers); }
 
 std::string error_name(GLenum error)
 {

@@ -66,11 +66,12 @@ namespace ostrel::renderer::gl {
     X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)                        \
     X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                                \
     X(PFNGLFRONTFACEPROC, FrontFace)                                                \
-    X(PFNGLPOLYGONMODEPROC, PolygonMode)                                            \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                    \
     X(PFNGLREADPIXELSPROC, ReadPixels)
 
-// Entry points used only where the version or an extension provides them; may stay null.
+// Entry points used only where the version or an extension provides them; may stay null. OpenGL
+// ES (WebGL 2) has no polygon modes and no whole-buffer mapping; the framebuffer ones serve its
+// sRGB target.
 #define OSTREL_GL_OPTIONAL(X)                                                       \
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                            \
     X(PFNGLFENCESYNCPROC, FenceSync)                                                \
@@ -82,7 +83,13 @@ namespace ostrel::renderer::gl {
     X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                      \
     X(PFNGLBINDSAMPLERPROC, BindSampler)                                            \
     X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                \
-    X(PFNGLSAMPLERPARAMETERFPROC, SamplerParameterf)
+    X(PFNGLSAMPLERPARAMETERFPROC, SamplerParameterf)                                \
+    X(PFNGLPOLYGONMODEPROC, PolygonMode)                                            \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                    \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                              \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                          \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                      \
+    X(PFNGLDRAWARRAYSPROC, DrawArrays)
 
 struct Functions {
 #define OSTREL_GL_MEMBER(type, name) type name = nullptr;
@@ -137,6 +144,7 @@ void delete_program(GLuint name);
 void delete_texture(GLuint name);
 void delete_sampler(GLuint name);
 void delete_sync(GLsync sync);
+void delete_framebuffer(GLuint name);
 
 using Buffer = Owned<GLuint, delete_buffer>;
 using VertexArray = Owned<GLuint, delete_vertex_array>;
@@ -145,11 +153,13 @@ using Program = Owned<GLuint, delete_program>;
 using Texture = Owned<GLuint, delete_texture>;
 using Sampler = Owned<GLuint, delete_sampler>;
 using Fence = Owned<GLsync, delete_sync>;
+using Framebuffer = Owned<GLuint, delete_framebuffer>;
 
 Buffer make_buffer();
 VertexArray make_vertex_array();
 Texture make_texture();
 Sampler make_sampler();
+Framebuffer make_framebuffer();
 
 // A short name for a GL error code ("GL_OUT_OF_MEMORY").
 std::string error_name(GLenum error);

@@ -100,6 +100,13 @@ const std::string_view textured_fragment_shader_source =
     "    TargetScreen = color;\n"
     "}\n";
 
+std::string shader_text(std::string_view source, bool es)
+{
+    constexpr std::string_view desktop = "#version 140\n";
+    if (!es || !source.starts_with(desktop)) return std::string(source);
+    return "#version 300 es\nprecision highp float;\n" + std::string(source.substr(desktop.size()));
+}
+
 namespace {
 
 struct InstanceAttribute {
@@ -136,11 +143,12 @@ std::string info_log(GLuint object, GetIv get_iv, GetLog get_log)
     return log;
 }
 
-std::expected<gl::Shader, std::string> compile(GLenum kind, std::string_view source)
+std::expected<gl::Shader, std::string> compile(GLenum kind, std::string_view source, bool es)
 {
     gl::Shader shader(gl::api.CreateShader(kind));
-    const GLchar* text = source.data();
-    const auto length = static_cast<GLint>(source.size());
+    const std::string full = shader_text(source, es);
+    const GLchar* text = full.data();
+    const auto length = static_cast<GLint>(full.size());
     gl::api.ShaderSource(shader.get(), 1, &text, &length);
     gl::api.CompileShader(shader.get());
     GLint ok = GL_FALSE;
@@ -162,11 +170,11 @@ bool is_known_input(std::string_view name)
     return false;
 }
 
-std::expected<gl::Program, std::string> link(std::string_view fragment_source)
+std::expected<gl::Program, std::string> link(std::string_view fragment_source, bool es)
 {
-    auto vertex = compile(GL_VERTEX_SHADER, vertex_shader_source);
+    auto vertex = compile(GL_VERTEX_SHADER, vertex_shader_source, es);
     if (!vertex) return std::unexpected(vertex.error());
-    auto fragment = compile(GL_FRAGMENT_SHADER, fragment_source);
+    auto fragment = compile(GL_FRAGMENT_SHADER, fragment_source, es);
     if (!fragment) return std::unexpected(fragment.error());
 
     gl::Program program(gl::api.CreateProgram());
@@ -230,10 +238,11 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
         return std::unexpected(capabilities.error());
     }
     std::unique_ptr<GlSink> sink(new GlSink());
+    sink->es_ = driver.version.es;
     take_error();
 
     for (std::size_t p = 0; p < 2; ++p) {
-        auto program = link(p == 0 ? solid_fragment_shader_source : textured_fragment_shader_source);
+        auto program = link(p == 0 ? solid_fragment_shader_source : textured_fragment_shader_source, sink->es_);
         if (!program) {
             return std::unexpected("Could not initialize graphics pipeline: " + program.error());
         }
@@ -373,7 +382,7 @@ void GlSink::submit(std::uint32_t count, bool textured)
     if (gl::api.BindSampler != nullptr) {
         gl::api.BindSampler(0, sampler_);
     }
-    gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl::api.Viewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     gl::api.Enable(GL_SCISSOR_TEST);
     gl::api.Scissor(scissor_.x, scissor_.y, scissor_.width, scissor_.height);
@@ -381,9 +390,9 @@ void GlSink::submit(std::uint32_t count, bool textured)
     gl::api.Disable(GL_STENCIL_TEST);
     gl::api.Disable(GL_CULL_FACE);
     gl::api.Disable(GL_POLYGON_OFFSET_FILL);
-    gl::api.Disable(GL_MULTISAMPLE);
+    if (!es_) gl::api.Disable(GL_MULTISAMPLE);
     gl::api.FrontFace(GL_CCW);
-    gl::api.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (gl::api.PolygonMode != nullptr) gl::api.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     gl::api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl::api.Enable(GL_BLEND);
     gl::api.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);

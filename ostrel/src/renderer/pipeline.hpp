@@ -41,6 +41,10 @@ struct PixelRect {
 // it comes back to a region the GPU may still be reading, a whole ring later. Without it each
 // batch maps its own range unsynchronised, and the buffer is orphaned when the ring wraps, so
 // the driver hands out fresh memory instead of waiting.
+// A shader's text for the context: the sources are written in GLSL 1.40; OpenGL ES reads the same
+// text as GLSL ES 3.00, whose only difference that matters here is the default float precision.
+std::string shader_text(std::string_view source, bool es);
+
 class GlSink final : public InstanceSink {
 public:
     // Builds the pipelines and buffers. Errors carry the text after
@@ -51,10 +55,12 @@ public:
     void submit(std::uint32_t count, bool textured) override;
 
     // What every draw binds besides the pipeline objects: the sheet's texture and sampler (0 when
-    // the texture carries its own filtering), the whole main colour target and the letterbox.
+    // the texture carries its own filtering), the whole main colour target and the letterbox, and
+    // the framebuffer drawn into (the window's, 0, or an sRGB target).
     void use_sheet(GLuint texture, GLuint sampler);
     void set_viewport(PixelRect viewport) { viewport_ = viewport; }
     void set_scissor(PixelRect scissor) { scissor_ = scissor; }
+    void set_framebuffer(GLuint framebuffer) { framebuffer_ = framebuffer; }
 
     // Submitted draws since creation, for tests and benchmarks.
     [[nodiscard]] std::uint64_t draw_count() const { return draw_count_; }
@@ -76,11 +82,13 @@ private:
     std::size_t region_ = 0;
     std::size_t cursor_ = 0;  // first free record of the current region
     bool persistent_ = false;
+    bool es_ = false;  // OpenGL ES (WebGL 2): no multisample switch
     SpriteInstance* mapping_ = nullptr;  // persistent: the whole ring; otherwise the open batch
     GLuint texture_ = 0;
     GLuint sampler_ = 0;
     PixelRect viewport_;
     PixelRect scissor_;
+    GLuint framebuffer_ = 0;
     std::uint64_t draw_count_ = 0;
 };
 

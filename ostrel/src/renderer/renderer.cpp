@@ -71,6 +71,15 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     }
     r->sink_ = std::move(*sink);
     r->sink_->set_viewport(r->target_);
+    if (r->driver_.version.es) {
+        auto target = SrgbTarget::create(true);
+        if (!target) {
+            return std::unexpected(init_failed + target.error());
+        }
+        r->srgb_target_ = std::move(*target);
+        r->srgb_target_->resize(width, height);
+        r->sink_->set_framebuffer(r->srgb_target_->framebuffer());
+    }
 
     auto image = png::load(sheet_path);
     if (!image) {
@@ -97,6 +106,9 @@ void Renderer::set_targets(int width, int height, int samples)
     samples_ = samples;
     if (sink_) {
         sink_->set_viewport(target_);
+    }
+    if (srgb_target_) {
+        srgb_target_->resize(width, height);
     }
 }
 
@@ -125,7 +137,7 @@ void Renderer::resize()
 std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
 {
     // The clear covers the whole framebuffer, bars included.
-    gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::api.BindFramebuffer(GL_FRAMEBUFFER, srgb_target_ ? srgb_target_->framebuffer() : 0);
     gl::api.Viewport(0, 0, target_.width, target_.height);
     gl::api.Disable(GL_SCISSOR_TEST);
     gl::api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -136,6 +148,7 @@ std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
     state_->set_base_transform(view);
     scene.draw(*state_, view);
     state_->flush_buffers();
+    if (srgb_target_) srgb_target_->present();
 
     std::optional<FramePixels> pixels;
     if (capture) pixels = read_game_area();

@@ -13,6 +13,7 @@
 #include "ostrel/src/renderer/pipeline.hpp"
 #include "ostrel/src/sdl.hpp"
 #include "ostrel/src/renderer/sheet.hpp"
+#include "ostrel/src/renderer/srgb_target.hpp"
 #include "ostrel/src/renderer/window.hpp"
 
 namespace ostrel::scene {
@@ -68,6 +69,7 @@ private:
     sdl::GlContext context_;
     DriverInfo driver_;
     std::unique_ptr<GlSink> sink_;
+    std::optional<SrgbTarget> srgb_target_;  // only where the window cannot store sRGB
     Sheet sheet_;
     std::optional<RendererState> state_;
     Vec2 base_size_;

@@ -17,9 +17,16 @@ struct Attribute {
 
 // Order matters to some drivers; this is the order the context is always requested in.
 constexpr Attribute context_attributes[] = {
+#ifdef __EMSCRIPTEN__
+    // The browser offers OpenGL ES 3.0 as WebGL 2.
+    {SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES, "SDL_GL_CONTEXT_PROFILE_MASK"},
+    {SDL_GL_CONTEXT_MAJOR_VERSION, 3, "SDL_GL_CONTEXT_MAJOR_VERSION"},
+    {SDL_GL_CONTEXT_MINOR_VERSION, 0, "SDL_GL_CONTEXT_MINOR_VERSION"},
+#else
     {SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE, "SDL_GL_CONTEXT_PROFILE_MASK"},
     {SDL_GL_CONTEXT_MAJOR_VERSION, 3, "SDL_GL_CONTEXT_MAJOR_VERSION"},
     {SDL_GL_CONTEXT_MINOR_VERSION, 1, "SDL_GL_CONTEXT_MINOR_VERSION"},
+#endif
     {SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1, "SDL_GL_FRAMEBUFFER_SRGB_CAPABLE"},
     {SDL_GL_ALPHA_SIZE, 8, "SDL_GL_ALPHA_SIZE"},
     {SDL_GL_DEPTH_SIZE, 24, "SDL_GL_DEPTH_SIZE"},
@@ -69,6 +76,13 @@ std::expected<GlVersion, std::string> gl_version(GLenum name, const char* label)
 std::optional<GlVersion> parse_gl_version(std::string_view text)
 {
     GlVersion version;
+    for (const std::string_view es : {"OpenGL ES GLSL ES ", "OpenGL ES "}) {
+        if (text.starts_with(es)) {
+            text.remove_prefix(es.size());
+            version.es = true;
+            break;
+        }
+    }
     const auto space = text.find(' ');
     std::string_view numbers = text.substr(0, space);
     if (space != std::string_view::npos) {
@@ -102,6 +116,8 @@ std::optional<GlVersion> parse_gl_version(std::string_view text)
 
 bool DriverInfo::version_at_least(std::uint32_t major, std::uint32_t minor) const
 {
+    // Asked of desktop OpenGL versions; OpenGL ES's numbers count other things.
+    if (version.es) return false;
     return version.major > major || (version.major == major && version.minor >= minor);
 }
 

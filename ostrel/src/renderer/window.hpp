@@ -21,12 +21,14 @@ struct WindowRequest {
     std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 };
 
-// A version string in the standard GL form: "major.minor[.release][ vendor text]".
+// A version string in the standard GL form: "major.minor[.release][ vendor text]", or OpenGL
+// ES's, which puts "OpenGL ES " (and for the shading language "GLSL ES ") before it.
 struct GlVersion {
     std::uint32_t major = 0;
     std::uint32_t minor = 0;
     std::optional<std::uint32_t> release;
     std::string vendor_info;
+    bool es = false;  // an OpenGL ES version: its numbers are not desktop OpenGL's
 };
 
 // Nullopt when the first two numbers do not parse.

@@ -86,8 +86,36 @@ TEST(Driver, VersionLinesPrintParsedNumbers)
     EXPECT_EQ(mesa->release, 1u);
     EXPECT_EQ(mesa->vendor_info, "(Core Profile) Mesa 22.3.6");
     EXPECT_EQ(parse_gl_version("1.40")->minor, 40u);
-    for (const char* bad : {"", "4", "OpenGL ES 3.2 Mesa", "4.x", "-1.5"}) {
+    EXPECT_FALSE(mesa->es);
+    for (const char* bad : {"", "4", "OpenGL ES", "OpenGL ES x.1 Mesa", "OpenGL 3.3", "4.x", "-1.5"}) {
         EXPECT_FALSE(parse_gl_version(bad).has_value()) << bad;
+    }
+}
+
+// OpenGL ES and WebGL 2 put their name before the numbers, which are not desktop OpenGL's.
+TEST(Driver, EsVersionsAreReadAndKeptApart)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t major;
+        std::uint32_t minor;
+        const char* vendor_info;
+    };
+    const Case cases[] = {
+        {"OpenGL ES 3.0 (WebGL 2.0)", 3, 0, "(WebGL 2.0)"},
+        {"OpenGL ES GLSL ES 3.00 (WebGL GLSL ES 3.00)", 3, 0, "(WebGL GLSL ES 3.00)"},
+        {"OpenGL ES 3.2 Mesa 22.3.6", 3, 2, "Mesa 22.3.6"},
+    };
+    for (const auto& c : cases) {
+        const auto version = parse_gl_version(c.text);
+        ASSERT_TRUE(version.has_value()) << c.text;
+        EXPECT_TRUE(version->es) << c.text;
+        EXPECT_EQ(version->major, c.major) << c.text;
+        EXPECT_EQ(version->minor, c.minor) << c.text;
+        EXPECT_EQ(version->vendor_info, c.vendor_info) << c.text;
+        DriverInfo driver;
+        driver.version = *version;
+        EXPECT_FALSE(driver.version_at_least(3, 0)) << c.text;
     }
 }
 
@@ -101,6 +129,7 @@ TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
         bool divisor_from_extension;
         bool persistent_ring;
         const char* driver_line = "";  // how a refusal names the driver
+        const char* missing = "instanced vertex attributes (OpenGL 3.3 or GL_ARB_instanced_arrays)";
     };
     const Case cases[] = {
         {"4.5 (Core Profile) Mesa 22.3.6", {}, true, false, true},
@@ -113,6 +142,11 @@ TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
         {"3.1 Mesa 10.1", {"GL_ARB_sync", "GL_ARB_buffer_storage"}, false, false, false,
          "; driver: Vendor Chip, OpenGL 3.1 Mesa 10.1"},
         {"3.2", {"GL_ARB_instanced_array"}, false, false, false, "; driver: Vendor Chip, OpenGL 3.2"},
+        // WebGL 2 has instancing but no buffer storage, whatever it lists: the ring is orphaned.
+        {"OpenGL ES 3.0 (WebGL 2.0)", {}, true, false, false},
+        {"OpenGL ES 3.0 (WebGL 2.0)", {"GL_ARB_buffer_storage"}, true, false, false},
+        {"OpenGL ES 2.0 (WebGL 1.0)", {}, false, false, false, "; driver: Vendor Chip, OpenGL ES 2.0 (WebGL 1.0)",
+         "needs OpenGL ES 3.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << " with " << c.extensions.size() << " extensions");
@@ -128,8 +162,7 @@ TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
             EXPECT_EQ(decided->persistent_ring, c.persistent_ring);
         } else {
             // Names the missing feature, how to get it, and the driver as a player would report it.
-            EXPECT_NE(decided.error().find("instanced vertex attributes (OpenGL 3.3 or GL_ARB_instanced_arrays)"),
-                      std::string::npos);
+            EXPECT_NE(decided.error().find(c.missing), std::string::npos) << decided.error();
             EXPECT_TRUE(decided.error().ends_with(c.driver_line)) << decided.error();
         }
     }
@@ -155,6 +188,17 @@ TEST(Shaders, TextsHaveTheirExactLengths)
     for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source}) {
         EXPECT_TRUE(text.starts_with("#version 140\n\n"));
         EXPECT_TRUE(text.ends_with("\n}\n"));
+    }
+}
+
+TEST(Shaders, EsTextsDifferOnlyInTheirHeader)
+{
+    for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source}) {
+        EXPECT_EQ(shader_text(text, false), text);
+        const std::string es = shader_text(text, true);
+        const std::string_view header = "#version 300 es\nprecision highp float;\n";
+        ASSERT_TRUE(es.starts_with(header));
+        EXPECT_EQ(es.substr(header.size()), text.substr(std::string_view("#version 140\n").size()));
     }
 }
 

@@ -1,0 +1,109 @@
+#include "ostrel/src/renderer/srgb_target.hpp"
+
+#include "ostrel/src/failure.hpp"
+#include "ostrel/src/renderer/pipeline.hpp"
+
+namespace ostrel::renderer {
+
+namespace {
+
+// One triangle over the whole window, from the vertex index alone.
+const std::string_view copy_vertex_source =
+    "#version 140\n"
+    "void main()\n"
+    "{\n"
+    "    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
+    "    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n"
+    "}\n";
+
+// Reading the sRGB texture gives linear values; they are stored encoded, pixel for pixel.
+const std::string_view copy_fragment_source =
+    "#version 140\n"
+    "uniform sampler2D t_Target;\n"
+    "out vec4 TargetScreen;\n"
+    "void main()\n"
+    "{\n"
+    "    vec3 linear = texelFetch(t_Target, ivec2(gl_FragCoord.xy), 0).rgb;\n"
+    "    vec3 low = linear * 12.92;\n"
+    "    vec3 high = 1.055 * pow(linear, vec3(1.0 / 2.4)) - 0.055;\n"
+    "    TargetScreen = vec4(mix(high, low, vec3(lessThanEqual(linear, vec3(0.0031308)))), 1.0);\n"
+    "}\n";
+
+std::expected<gl::Shader, std::string> compile(GLenum kind, std::string_view source, bool es)
+{
+    gl::Shader shader(gl::api.CreateShader(kind));
+    const std::string text = shader_text(source, es);
+    const GLchar* data = text.data();
+    const auto length = static_cast<GLint>(text.size());
+    gl::api.ShaderSource(shader.get(), 1, &data, &length);
+    gl::api.CompileShader(shader.get());
+    GLint ok = GL_FALSE;
+    gl::api.GetShaderiv(shader.get(), GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) return std::unexpected(std::string("failed to compile the sRGB copy shader"));
+    return shader;
+}
+
+}  // namespace
+
+std::expected<SrgbTarget, std::string> SrgbTarget::create(bool es)
+{
+    if (gl::api.GenFramebuffers == nullptr || gl::api.FramebufferTexture2D == nullptr ||
+        gl::api.CheckFramebufferStatus == nullptr || gl::api.DrawArrays == nullptr) {
+        return std::unexpected(std::string("the graphics driver has no framebuffer objects for the sRGB target"));
+    }
+    auto vertex = compile(GL_VERTEX_SHADER, copy_vertex_source, es);
+    if (!vertex) return std::unexpected(vertex.error());
+    auto fragment = compile(GL_FRAGMENT_SHADER, copy_fragment_source, es);
+    if (!fragment) return std::unexpected(fragment.error());
+    SrgbTarget target;
+    target.program_ = gl::Program(gl::api.CreateProgram());
+    gl::api.AttachShader(target.program_.get(), vertex->get());
+    gl::api.AttachShader(target.program_.get(), fragment->get());
+    gl::api.LinkProgram(target.program_.get());
+    GLint ok = GL_FALSE;
+    gl::api.GetProgramiv(target.program_.get(), GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) return std::unexpected(std::string("failed to link the sRGB copy program"));
+    gl::api.UseProgram(target.program_.get());
+    gl::api.Uniform1i(gl::api.GetUniformLocation(target.program_.get(), "t_Target"), 0);
+    gl::api.UseProgram(0);
+    target.empty_ = gl::make_vertex_array();
+    target.texture_ = gl::make_texture();
+    target.framebuffer_ = gl::make_framebuffer();
+    return target;
+}
+
+void SrgbTarget::resize(int width, int height)
+{
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    gl::api.ActiveTexture(GL_TEXTURE0);
+    gl::api.BindTexture(GL_TEXTURE_2D, texture_.get());
+    gl::api.TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl::api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get());
+    gl::api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.get(), 0);
+    if (const GLenum status = gl::api.CheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE) {
+        failure::fatal("the sRGB target of " + std::to_string(width) + "x" + std::to_string(height) +
+                       " is incomplete (status " + std::to_string(status) + ")");
+    }
+    gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SrgbTarget::present() const
+{
+    gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::api.Viewport(0, 0, width_, height_);
+    gl::api.Disable(GL_SCISSOR_TEST);
+    gl::api.Disable(GL_BLEND);
+    gl::api.UseProgram(program_.get());
+    gl::api.BindVertexArray(empty_.get());
+    gl::api.ActiveTexture(GL_TEXTURE0);
+    gl::api.BindTexture(GL_TEXTURE_2D, texture_.get());
+    if (gl::api.BindSampler != nullptr) gl::api.BindSampler(0, 0);
+    gl::api.DrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+}  // namespace ostrel::renderer

@@ -1,0 +1,211 @@
+// Plays the browser build (build/web, from scripts/web) in Debian's headless Chromium, the way a
+// player meets it: the page is served on 127.0.0.1, the start button clicked, and the game watched
+// through its console, its audio context and screenshots of the page. A second run serves a
+// broken data file and expects a clear message on the page.
+//
+// Usage: node tests/web/browser_test.mjs [build/web]
+// Prints one line per check and a closing "N passed, N failed"; exits 1 when a check failed.
+
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const root = resolve(process.argv[2] ?? join(here, '../../build/web'));
+const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
+
+// Linear (0.9, 0.7, 0.8) stored as sRGB: the focus scene's background, as on the desktop.
+const focusPink = [243, 218, 231];
+// Points near the edges: clear of the focus head, its hints and the letterbox.
+const edgePoints = [[20, 300], [1260, 300], [20, 420], [1260, 420]];
+// The step from which the title card takes a press, with a few to spare.
+const titleListens = 610;
+
+const results = [];
+function check(name, ok, detail = '') {
+  results.push(ok);
+  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+  return ok;
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.data': 'application/octet-stream' };
+
+// A static server over `folder`; `override` may answer a path itself (status and body).
+function serve(folder, override = () => null) {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    const file = join(folder, path === '/' ? 'index.html' : path);
+    const special = override(path);
+    if (special) {
+      response.writeHead(special.status, { 'Content-Type': types[extname(path)] ?? 'text/plain' });
+      response.end(special.body);
+      return;
+    }
+    try {
+      if (!file.startsWith(folder) || !statSync(file).isFile()) throw new Error('not a file');
+      response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
+      response.end(readFileSync(file));
+    } catch {
+      response.writeHead(404, { 'Content-Type': 'text/plain' });
+      response.end('Not Found');
+    }
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+async function launch() {
+  const profile = mkdtempSync(join(tmpdir(), 'quillow-chromium-'));
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--no-first-run', '--autoplay-policy=user-gesture-required', `--user-data-dir=${profile}`,
+                '--window-size=1280,720'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
+                                           defaultViewport: { width: 1280, height: 720 } });
+  return { browser, close: async () => { await browser.close(); rmSync(profile, { recursive: true, force: true }); } };
+}
+
+// Waits for `test` to hold, polling every `every` ms; false after `timeout` ms.
+async function eventually(timeout, test, every = 100) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    if (await test()) return true;
+    await new Promise((r) => setTimeout(r, every));
+  }
+  return false;
+}
+
+// The page as shown, as RGBA rows from the top.
+async function shot(page) {
+  const png = await page.screenshot({ type: 'png', encoding: 'base64' });
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return { width: image.width, height: image.height,
+             rgba: Array.from(context.getImageData(0, 0, image.width, image.height).data) };
+  }, png);
+}
+
+const at = (image, x, y) => image.rgba.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 3);
+const near = (c, want, tolerance) => c.every((v, i) => Math.abs(v - want[i]) <= tolerance);
+const describe = (image) => edgePoints.map(([x, y]) => `(${x},${y})=${at(image, x, y).join(',')}`).join(' ');
+
+// Mean of |a - b| over the rectangle, per channel value.
+function difference(a, b, [x0, y0, x1, y1]) {
+  let sum = 0;
+  let count = 0;
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) {
+      const p = at(a, x, y);
+      const q = at(b, x, y);
+      for (let i = 0; i < 3; ++i) sum += Math.abs(p[i] - q[i]);
+      count += 3;
+    }
+  }
+  return sum / count;
+}
+
+async function playTheGame(base) {
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage();
+    const lines = [];
+    page.on('console', (message) => lines.push(message.text()));
+    page.on('pageerror', (error) => lines.push('page error: ' + error.message));
+    const reports = () => lines.map((l) => /^Think FPS: (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
+    const steps = () => reports().reduce((a, b) => a + b, 0);
+
+    const loadStart = Date.now();
+    await page.goto(base + '/index.html');
+    const ready = await eventually(60000, () => page.$eval('#start', (b) => !b.disabled));
+    if (!check('the page loads its data and offers the start button', ready, lines.slice(-5).join(' | '))) return;
+    await page.click('#start');
+    const drawn = await eventually(60000, () => reports().length > 0 || lines.some((l) => /Using OpenGL version/.test(l)));
+    check('the game starts on the click', drawn, lines.slice(-5).join(' | '));
+    const startedAt = Date.now();
+    console.log(`     page load to the game's first report: ${startedAt - loadStart} ms`);
+
+    // The title card fades in over the intro: its middle brightens from its first seconds on.
+    const titleArea = [540, 260, 740, 320];
+    await eventually(60000, () => steps() >= 60);
+    const early = await shot(page);
+    await eventually(120000, () => steps() >= 500);
+    const late = await shot(page);
+    const change = difference(early, late, titleArea);
+    check('the title card fades in over the intro', change > 8, `mean change ${change.toFixed(1)} in the card's middle`);
+
+    const audio = await page.evaluate(() => globalThis.Module?.SDL2?.audioContext?.state ?? 'none');
+    check('the audio context is running', audio === 'running', audio);
+
+    // A press after the title listens leads through white to the pink focus screen.
+    const listening = await eventually(120000, () => steps() >= titleListens);
+    check(`the game reaches step ${titleListens}`, listening, `${steps()} steps reported`);
+    await page.keyboard.press('Space');
+    let last = '';
+    const pink = await eventually(30000, async () => {
+      const image = await shot(page);
+      last = describe(image);
+      return edgePoints.every(([x, y]) => near(at(image, x, y), focusPink, 6));
+    }, 50);
+    check('a key press reaches the focus scene (its pink, stored as sRGB)', pink, last);
+
+    // About 60 think steps a second: the reports after the first, which may be partial.
+    const rates = reports().slice(1);
+    const sorted = [...rates].sort((a, b) => a - b);
+    const median = sorted[Math.floor(sorted.length / 2)] ?? 0;
+    check('the rate report arrives at about 60 think steps a second', rates.length >= 5 && median >= 55 && median <= 65,
+          `${rates.length} reports, median ${median}, all: ${rates.join(' ')}`);
+    const draws = lines.map((l) => /Draw FPS: (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1])).slice(1);
+    console.log(`     draw rates: ${draws.join(' ')}`);
+  } finally {
+    await close();
+  }
+}
+
+async function brokenData(base, what) {
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(base + '/index.html');
+    const shown = await eventually(60000, async () => {
+      await page.$eval('#start', (b) => { if (!b.disabled && b.style.display !== 'none') b.click(); }).catch(() => {});
+      return page.$eval('#error', (e) => e.style.display === 'block' && e.textContent.length > 0);
+    }, 250);
+    const text = shown ? await page.$eval('#error', (e) => e.textContent) : '';
+    check(`${what} gives a clear message on the page`, shown && text.length > 10, text.split('\n').slice(-3).join(' | '));
+  } finally {
+    await close();
+  }
+}
+
+const good = await serve(root);
+try {
+  await playTheGame(`http://127.0.0.1:${good.address().port}`);
+} finally {
+  good.close();
+}
+const missing = await serve(root, (path) => (path === '/quillow.data' ? { status: 404, body: 'Not Found' } : null));
+try {
+  await brokenData(`http://127.0.0.1:${missing.address().port}`, 'a missing data file');
+} finally {
+  missing.close();
+}
+const truncated = readFileSync(join(root, 'quillow.data')).subarray(0, 4096);
+const bad = await serve(root, (path) => (path === '/quillow.data' ? { status: 200, body: truncated } : null));
+try {
+  await brokenData(`http://127.0.0.1:${bad.address().port}`, 'a cut-off data file');
+} finally {
+  bad.close();
+}
+
+const failed = results.filter((ok) => !ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
