@@ -196,7 +196,7 @@ void Screenshots::save(renderer::FramePixels pixels)
         done_.push_back(std::unexpected(png.error()));
         return;
     }
-    const std::string name = file_name(taken, 0);
+    const std::string name = file_name(prefix_, taken, 0);
     offer_download(png->data(), png->size(), name.c_str());
     done_.push_back(fs::path(name));
 }

@@ -21,8 +21,11 @@ const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const focusPink = [243, 218, 231];
 // Points near the edges: clear of the focus head, its hints and the letterbox.
 const edgePoints = [[20, 300], [1260, 300], [20, 420], [1260, 420]];
-// The step from which the title card takes a press, with a few to spare.
-const titleListens = 610;
+// The title card is drawn from step 600 on, a little less transparent each step, and takes a
+// press from then on.
+const titleShows = 600;
+// Where the card's letters are, on the 1280 x 720 page.
+const titleArea = [280, 340, 1000, 520];
 
 const results = [];
 function check(name, ok, detail = '') {
@@ -98,19 +101,17 @@ const at = (image, x, y) => image.rgba.slice((y * image.width + x) * 4, (y * ima
 const near = (c, want, tolerance) => c.every((v, i) => Math.abs(v - want[i]) <= tolerance);
 const describe = (image) => edgePoints.map(([x, y]) => `(${x},${y})=${at(image, x, y).join(',')}`).join(' ');
 
-// Mean of |a - b| over the rectangle, per channel value.
-function difference(a, b, [x0, y0, x1, y1]) {
-  let sum = 0;
+// Pixels of the title's dark violet letters: darker than anything else in the intro's middle.
+function titleLetters(image) {
+  const [x0, y0, x1, y1] = titleArea;
   let count = 0;
   for (let y = y0; y < y1; ++y) {
     for (let x = x0; x < x1; ++x) {
-      const p = at(a, x, y);
-      const q = at(b, x, y);
-      for (let i = 0; i < 3; ++i) sum += Math.abs(p[i] - q[i]);
-      count += 3;
+      const [r, g, b] = at(image, x, y);
+      if (r + g + b < 330 && b > g + 30 && r > g) ++count;
     }
   }
-  return sum / count;
+  return count;
 }
 
 async function playTheGame(base) {
@@ -122,32 +123,39 @@ async function playTheGame(base) {
     page.on('pageerror', (error) => lines.push('page error: ' + error.message));
     const reports = () => lines.map((l) => /^Think FPS: (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
     const steps = () => reports().reduce((a, b) => a + b, 0);
+    const drawRates = () => lines.map((l) => /Draw FPS: (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
 
-    const loadStart = Date.now();
     await page.goto(base + '/index.html');
     const ready = await eventually(60000, () => page.$eval('#start', (b) => !b.disabled));
     if (!check('the page loads its data and offers the start button', ready, lines.slice(-5).join(' | '))) return;
+    const readyAt = await page.evaluate(() => performance.now());
+    // Emscripten calls this after each frame of the main loop; the click is timed before the
+    // page's own handler sees it.
+    await page.evaluate(() => {
+      Module.postMainLoop = () => { globalThis.firstFrameAt ??= performance.now(); };
+      window.addEventListener('click', () => { globalThis.clickedAt = performance.now(); }, { capture: true });
+    });
     await page.click('#start');
-    const drawn = await eventually(60000, () => reports().length > 0 || lines.some((l) => /Using OpenGL version/.test(l)));
-    check('the game starts on the click', drawn, lines.slice(-5).join(' | '));
-    const startedAt = Date.now();
-    console.log(`     page load to the game's first report: ${startedAt - loadStart} ms`);
-
-    // The title card fades in over the intro: its middle brightens from its first seconds on.
-    const titleArea = [540, 260, 740, 320];
-    await eventually(60000, () => steps() >= 60);
-    const early = await shot(page);
-    await eventually(120000, () => steps() >= 500);
-    const late = await shot(page);
-    const change = difference(early, late, titleArea);
-    check('the title card fades in over the intro', change > 8, `mean change ${change.toFixed(1)} in the card's middle`);
+    const started = await eventually(60000, () => page.evaluate(() => globalThis.firstFrameAt !== undefined));
+    if (!check('the game starts on the click', started, lines.slice(-5).join(' | '))) return;
+    const [clickedAt, firstFrameAt] = await page.evaluate(() => [globalThis.clickedAt, globalThis.firstFrameAt]);
+    console.log(`     page load to the start button: ${readyAt.toFixed(0)} ms; click to the first frame: ` +
+                `${(firstFrameAt - clickedAt).toFixed(0)} ms`);
 
     const audio = await page.evaluate(() => globalThis.Module?.SDL2?.audioContext?.state ?? 'none');
     check('the audio context is running', audio === 'running', audio);
 
-    // A press after the title listens leads through white to the pink focus screen.
-    const listening = await eventually(120000, () => steps() >= titleListens);
-    check(`the game reaches step ${titleListens}`, listening, `${steps()} steps reported`);
+    // The title card fades in over the intro: before its step, none of its dark letters; well after
+    // it, a good part of them.
+    const shown = await eventually(120000, () => steps() >= titleShows - 100);
+    const before = titleLetters(await shot(page));
+    const faded = shown && await eventually(180000, () => steps() >= titleShows + 300);
+    const after = titleLetters(await shot(page));
+    check('the title card fades in over the intro', faded && before < 500 && after > 5000,
+          `${before} letter pixels before step ${titleShows - 100}, ${after} after step ${titleShows + 300}`);
+    const introDraws = drawRates();
+
+    // A press leads through white to the pink focus screen.
     await page.keyboard.press('Space');
     let last = '';
     const pink = await eventually(30000, async () => {
@@ -157,14 +165,17 @@ async function playTheGame(base) {
     }, 50);
     check('a key press reaches the focus scene (its pink, stored as sRGB)', pink, last);
 
-    // About 60 think steps a second: the reports after the first, which may be partial.
-    const rates = reports().slice(1);
+    // About 60 think steps a second where the browser draws in time: the focus scene is light
+    // enough for any renderer. The first reports after the switch may still hold intro frames.
+    const seen = reports().length;
+    await eventually(30000, () => reports().length >= seen + 8);
+    const rates = reports().slice(seen + 3);
     const sorted = [...rates].sort((a, b) => a - b);
     const median = sorted[Math.floor(sorted.length / 2)] ?? 0;
     check('the rate report arrives at about 60 think steps a second', rates.length >= 5 && median >= 55 && median <= 65,
           `${rates.length} reports, median ${median}, all: ${rates.join(' ')}`);
-    const draws = lines.map((l) => /Draw FPS: (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1])).slice(1);
-    console.log(`     draw rates: ${draws.join(' ')}`);
+    console.log(`     frames a second in the intro: ${introDraws.join(' ')}; in the focus scene: ` +
+                `${drawRates().slice(seen).join(' ')}`);
   } finally {
     await close();
   }

@@ -14,13 +14,14 @@ std::expected<Capabilities, std::string> decide_capabilities(const DriverInfo& d
 {
     Capabilities chosen;
     if (driver.version.es) {
-        // OpenGL ES 3.0 (WebGL 2) has instancing and fences but no buffer storage: the ring is
-        // orphaned.
+        // OpenGL ES 3.0 (WebGL 2) has instancing but no buffer storage and no mapping: batches
+        // are copied into a ring that is orphaned.
         if (driver.version.major < 3) {
             return std::unexpected("The graphics driver offers OpenGL ES " + std::to_string(driver.version.major) +
                                    "." + std::to_string(driver.version.minor) +
                                    ", but the game needs OpenGL ES 3.0 to draw; driver: " + describe_driver(driver));
         }
+        chosen.copied_ring = true;
         return chosen;
     }
     if (!driver.version_at_least(3, 3)) {

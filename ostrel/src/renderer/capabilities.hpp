@@ -17,6 +17,9 @@ struct Capabilities {
     // Buffer storage and fence syncs together: the ring is mapped once and guarded by fences.
     // Without either, each batch maps its own range and the ring is orphaned when it wraps.
     bool persistent_ring = false;
+    // OpenGL ES as the browser gives it (WebGL 2) maps no buffers: each batch is written to memory
+    // of the sink's own and copied into the ring, which is still orphaned when it wraps.
+    bool copied_ring = false;
 };
 
 // Instanced attribute divisors (OpenGL 3.3 or GL_ARB_instanced_arrays) are indispensable; their

@@ -44,9 +44,7 @@ namespace ostrel::renderer::gl {
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                        \
     X(PFNGLBINDBUFFERPROC, BindBuffer)                                              \
     X(PFNGLBUFFERDATAPROC, BufferData)                                              \
-    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                      \
-    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                            \
-    X(PFNGLFLUSHMAPPEDBUFFERRANGEPROC, FlushMappedBufferRange)                      \
+    X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                        \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                            \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                    \
     X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                        \
@@ -69,10 +67,12 @@ namespace ostrel::renderer::gl {
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                    \
     X(PFNGLREADPIXELSPROC, ReadPixels)
 
-// Entry points used only where the version or an extension provides them; may stay null. OpenGL
-// ES (WebGL 2) has no polygon modes and no whole-buffer mapping; the framebuffer ones serve its
-// sRGB target.
+// Entry points used only where the version or an extension provides them; may stay null. WebGL 2
+// has no polygon modes and maps no buffers; the framebuffer ones serve its sRGB target.
 #define OSTREL_GL_OPTIONAL(X)                                                       \
+    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                      \
+    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                            \
+    X(PFNGLFLUSHMAPPEDBUFFERRANGEPROC, FlushMappedBufferRange)                      \
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                            \
     X(PFNGLFENCESYNCPROC, FenceSync)                                                \
     X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                      \

@@ -261,6 +261,15 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
         return std::unexpected("The graphics driver reports instanced vertex attributes but provides no "
                                "glVertexAttribDivisor; driver: " + describe_driver(driver));
     }
+    if (!capabilities->copied_ring && (gl::api.MapBufferRange == nullptr || gl::api.UnmapBuffer == nullptr ||
+                                       gl::api.FlushMappedBufferRange == nullptr)) {
+        return std::unexpected("The graphics driver reports OpenGL " + std::to_string(driver.version.major) + "." +
+                               std::to_string(driver.version.minor) +
+                               " but provides no glMapBufferRange; driver: " + describe_driver(driver));
+    }
+    if (capabilities->copied_ring) {
+        sink->copy_ = std::make_unique_for_overwrite<SpriteInstance[]>(RendererState::max_instances);
+    }
     const auto bytes = static_cast<GLsizeiptr>(ring_bytes);
 
     sink->ring_ = gl::make_buffer();
@@ -337,6 +346,9 @@ SpriteInstance* GlSink::begin_batch()
     if (persistent_) {
         return mapping_ + first;
     }
+    if (copy_) {
+        return copy_.get();
+    }
     // Nothing has used this range since the buffer was last orphaned, so no wait is needed.
     gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
     mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(
@@ -358,6 +370,8 @@ void GlSink::submit(std::uint32_t count, bool textured)
     gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
     if (persistent_) {
         gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)), bytes);
+    } else if (copy_) {
+        gl::api.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)), bytes, copy_.get());
     } else {
         gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, 0, bytes);
         gl::api.UnmapBuffer(GL_ARRAY_BUFFER);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,15 +37,16 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// Draws queued records with real GL, straight from the ring. With GL_ARB_buffer_storage the
-// ring is mapped once for the whole run, and leaving a region fences it: the CPU waits only when
-// it comes back to a region the GPU may still be reading, a whole ring later. Without it each
-// batch maps its own range unsynchronised, and the buffer is orphaned when the ring wraps, so
-// the driver hands out fresh memory instead of waiting.
 // A shader's text for the context: the sources are written in GLSL 1.40; OpenGL ES reads the same
 // text as GLSL ES 3.00, whose only difference that matters here is the default float precision.
 std::string shader_text(std::string_view source, bool es);
 
+// Draws queued records with real GL, straight from the ring. With GL_ARB_buffer_storage the
+// ring is mapped once for the whole run, and leaving a region fences it: the CPU waits only when
+// it comes back to a region the GPU may still be reading, a whole ring later. Without it each
+// batch maps its own range unsynchronised, and the buffer is orphaned when the ring wraps, so
+// the driver hands out fresh memory instead of waiting. WebGL 2 maps nothing: there each batch is
+// written to memory of the sink's own and copied into its range of the orphaned ring.
 class GlSink final : public InstanceSink {
 public:
     // Builds the pipelines and buffers. Errors carry the text after
@@ -84,6 +86,7 @@ private:
     bool persistent_ = false;
     bool es_ = false;  // OpenGL ES (WebGL 2): no multisample switch
     SpriteInstance* mapping_ = nullptr;  // persistent: the whole ring; otherwise the open batch
+    std::unique_ptr<SpriteInstance[]> copy_;  // where batches are written when the ring is copied
     GLuint texture_ = 0;
     GLuint sampler_ = 0;
     PixelRect viewport_;

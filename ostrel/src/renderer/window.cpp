@@ -18,7 +18,8 @@ struct Attribute {
 // Order matters to some drivers; this is the order the context is always requested in.
 constexpr Attribute context_attributes[] = {
 #ifdef __EMSCRIPTEN__
-    // The browser offers OpenGL ES 3.0 as WebGL 2.
+    // The browser offers OpenGL ES 3.0 as WebGL 2, whose own framebuffer is never sRGB (asking
+    // for one fails): the renderer draws into an sRGB target instead.
     {SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES, "SDL_GL_CONTEXT_PROFILE_MASK"},
     {SDL_GL_CONTEXT_MAJOR_VERSION, 3, "SDL_GL_CONTEXT_MAJOR_VERSION"},
     {SDL_GL_CONTEXT_MINOR_VERSION, 0, "SDL_GL_CONTEXT_MINOR_VERSION"},
@@ -26,8 +27,8 @@ constexpr Attribute context_attributes[] = {
     {SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE, "SDL_GL_CONTEXT_PROFILE_MASK"},
     {SDL_GL_CONTEXT_MAJOR_VERSION, 3, "SDL_GL_CONTEXT_MAJOR_VERSION"},
     {SDL_GL_CONTEXT_MINOR_VERSION, 1, "SDL_GL_CONTEXT_MINOR_VERSION"},
-#endif
     {SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1, "SDL_GL_FRAMEBUFFER_SRGB_CAPABLE"},
+#endif
     {SDL_GL_ALPHA_SIZE, 8, "SDL_GL_ALPHA_SIZE"},
     {SDL_GL_DEPTH_SIZE, 24, "SDL_GL_DEPTH_SIZE"},
     {SDL_GL_STENCIL_SIZE, 8, "SDL_GL_STENCIL_SIZE"},
@@ -160,6 +161,7 @@ std::expected<WindowAndContext, std::string> create_window(const WindowRequest& 
         return std::unexpected(window_error(build + "SdlError(\"" + sdl::error() + "\")"));
     }
 
+#ifndef __EMSCRIPTEN__  // a page has no display modes to choose from
     // Only matters for exclusive full-screen, which the game never uses; set for completeness.
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(result.window.get(), &mode) != 0) {
@@ -169,6 +171,7 @@ std::expected<WindowAndContext, std::string> create_window(const WindowRequest& 
     if (SDL_SetWindowDisplayMode(result.window.get(), &mode) < 0) {
         return std::unexpected(window_error("SDL error: " + sdl::error()));
     }
+#endif
 
     result.context.reset(SDL_GL_CreateContext(result.window.get()));
     if (!result.context) {
