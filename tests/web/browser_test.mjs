@@ -7,7 +7,7 @@
 // Prints one line per check and a closing "N passed, N failed"; exits 1 when a check failed.
 
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -84,7 +84,11 @@ async function eventually(timeout, test, every = 100) {
 
 // The page as shown, as RGBA rows from the top.
 async function shot(page) {
-  const png = await page.screenshot({ type: 'png', encoding: 'base64' });
+  return decode(page, await page.screenshot({ type: 'png', encoding: 'base64' }));
+}
+
+// A PNG given in base64, as RGBA rows from the top, decoded by the browser.
+async function decode(page, png) {
   return page.evaluate(async (data) => {
     const image = new Image();
     image.src = 'data:image/png;base64,' + data;
@@ -166,10 +170,11 @@ async function playTheGame(base) {
     check('a key press reaches the focus scene (its pink, stored as sRGB)', pink, last);
 
     // About 60 think steps a second where the browser draws in time: the focus scene is light
-    // enough for any renderer. The first reports after the switch may still hold intro frames.
+    // enough for any renderer once its fade from white is over. The last five reports count.
     const seen = reports().length;
-    await eventually(30000, () => reports().length >= seen + 8);
-    const rates = reports().slice(seen + 3);
+    await eventually(40000, () => reports().length >= seen + 10);
+    const rates = reports().slice(Math.max(seen, reports().length - 5));
+    await savesAPicture(page, lines);
     const sorted = [...rates].sort((a, b) => a - b);
     const median = sorted[Math.floor(sorted.length / 2)] ?? 0;
     check('the rate report arrives at about 60 think steps a second', rates.length >= 5 && median >= 55 && median <= 65,
@@ -178,6 +183,33 @@ async function playTheGame(base) {
                 `${drawRates().slice(seen).join(' ')}`);
   } finally {
     await close();
+  }
+}
+
+// F12 offers the frame as a PNG download, named as on the desktop and showing the same pink.
+async function savesAPicture(page, lines) {
+  const folder = mkdtempSync(join(tmpdir(), 'quillow-downloads-'));
+  try {
+    const session = await page.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+    await page.keyboard.press('F12');
+    let name = '';
+    const saved = await eventually(30000, () => {
+      name = readdirSync(folder).find((f) => /^quillow-\d{8}-\d{6}\.png$/.test(f)) ?? '';
+      return name !== '' && lines.some((l) => l === `Screenshot saved: ${name}`);
+    });
+    let detail = `${readdirSync(folder).join(', ') || 'no file'}; ${lines.slice(-2).join(' | ')}`;
+    let pink = false;
+    if (saved) {
+      const data = readFileSync(join(folder, name)).toString('base64');
+      const picture = await decode(page, data);
+      pink = picture.width === 1280 && picture.height === 720 &&
+             edgePoints.every(([x, y]) => near(at(picture, x, y), focusPink, 6));
+      detail = `${name}, ${picture.width} x ${picture.height}, ${describe(picture)}`;
+    }
+    check('F12 offers the picture as a download', saved && pink, detail);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
   }
 }
 
