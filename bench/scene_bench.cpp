@@ -92,10 +92,11 @@ Cost measure(int reps, F&& f)
     return {std::ranges::min(walls), std::ranges::min(cpus)};
 }
 
-// Takes the records and keeps nothing: what building them costs.
+// Takes the records and their shapes and keeps nothing: what building them costs.
 class NullSink final : public InstanceSink {
 public:
     SpriteInstance* begin_batch() override { return region_.get(); }
+    std::uint16_t* batch_shapes() override { return shapes_.get(); }
     void submit(std::uint32_t count, bool) override
     {
         records += count;
@@ -107,7 +108,23 @@ public:
 private:
     std::unique_ptr<SpriteInstance[]> region_ =
         std::make_unique_for_overwrite<SpriteInstance[]>(RendererState::max_instances);
+    std::unique_ptr<std::uint16_t[]> shapes_ =
+        std::make_unique_for_overwrite<std::uint16_t[]>(RendererState::max_instances);
 };
+
+// The game's sheet's fits, as the renderer finds them while drawing.
+PictureFits& sheet_fits()
+{
+    static PictureFits fits = [] {
+        auto image = ostrel::png::load(quillow::sheet::file);
+        if (!image) {
+            std::fprintf(stderr, "%s\n", image.error().text.c_str());
+            std::exit(1);
+        }
+        return PictureFits(*image);
+    }();
+    return fits;
+}
 
 std::uint64_t textured_records(const RecordingSink& sink)
 {
@@ -376,6 +393,7 @@ Cost canonical_sdl(int reps, const std::vector<CanonicalSprite>& sprites, std::s
 {
     NullSink null;
     RendererState state(null, true);
+    state.fit_shapes(&sheet_fits());
     const Mat3 view = view_transform(*compute_letterbox(1280, 720, Vec2(quillow::draw::screen_width, quillow::draw::screen_height)));
     for (int i = 0; i < frames; ++i) {
         state.set_base_transform(view);
@@ -493,7 +511,8 @@ int main(int argc, char** argv)
         const auto sprites_queued = textured_records(culled);
 
         NullSink null;
-        RendererState state(null, true);  // culling, as the renderer does
+        RendererState state(null, true);  // culling and shapes, as the renderer does
+        state.fit_shapes(&sheet_fits());
         const Mat3 view = view_transform(renderer.letterbox());
         const Cost engine = measure(std::max(reps, 20), [&] {
             state.set_base_transform(view);

@@ -21,12 +21,17 @@ constexpr SpriteInstance background_record(const std::array<float, 4>& color) {
 
 }  // namespace
 
+void RendererState::open_region() {
+    records_ = sink_->begin_batch();
+    shapes_ = fits_ != nullptr ? sink_->batch_shapes() : nullptr;
+}
+
 void RendererState::open_textured() {
     if (!textured_ || instance_count_ >= max_instances) {
         flush_buffers();
     }
     if (records_ == nullptr) {
-        records_ = sink_->begin_batch();
+        open_region();
     }
     textured_ = true;
 }
@@ -36,9 +41,10 @@ void RendererState::draw_background_color(const std::array<float, 4>& color) {
         flush_buffers();
     }
     if (records_ == nullptr) {
-        records_ = sink_->begin_batch();
+        open_region();
     }
     records_[instance_count_] = background_record(color);
+    if (shapes_ != nullptr) shapes_[instance_count_] = PictureFits::whole_quad;
     instance_count_ += 1;
     textured_ = false;
 }
@@ -50,6 +56,7 @@ void RendererState::flush_buffers() {
     sink_->submit(instance_count_, textured_);
     // The region belongs to the GPU until the sink hands it out again.
     records_ = nullptr;
+    shapes_ = nullptr;
     instance_count_ = 0;
 }
 
@@ -58,8 +65,10 @@ SpriteInstance* RecordingSink::begin_batch() {
 }
 
 void RecordingSink::submit(std::uint32_t count, bool textured) {
-    const auto used = std::min<std::size_t>(count, region_.size());
-    batches.push_back(Batch{textured, std::vector<SpriteInstance>(region_.begin(), region_.begin() + static_cast<std::ptrdiff_t>(used))});
+    const auto used = static_cast<std::ptrdiff_t>(std::min<std::size_t>(count, region_.size()));
+    batches.push_back(Batch{textured, std::vector<SpriteInstance>(region_.begin(), region_.begin() + used),
+                            take_shapes_ ? std::vector<std::uint16_t>(shapes_.begin(), shapes_.begin() + used)
+                                         : std::vector<std::uint16_t>{}});
 }
 
 }  // namespace ostrel::renderer

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ostrel/src/renderer/fit.hpp"
 #include "ostrel/src/renderer/mat3.hpp"
 
 namespace ostrel::renderer {
@@ -41,6 +42,9 @@ public:
     // Room for `RendererState::max_instances` records, valid until the next `submit`.
     // May wait until the GPU no longer reads that memory.
     virtual SpriteInstance* begin_batch() = 0;
+    // Room for as many shape numbers (`PictureFits`) beside the records, or null where the sink
+    // draws every record as its whole quad. Asked for after `begin_batch`, valid as long.
+    virtual std::uint16_t* batch_shapes() { return nullptr; }
     // Draw the first `count` records of the region with the textured (true) or solid pipeline.
     virtual void submit(std::uint32_t count, bool textured) = 0;
 };
@@ -55,6 +59,13 @@ public:
     explicit RendererState(InstanceSink& sink, bool cull_offscreen = false)
         : sink_(&sink), cull_offscreen_(cull_offscreen) {}
 
+    // Gives each sprite the shape its picture covers, where the sink takes shapes; null draws
+    // every sprite whole. The fits outlive the state. What is queued is sent first.
+    void fit_shapes(PictureFits* fits)
+    {
+        flush_buffers();
+        fits_ = fits;
+    }
     // Inlined into the caller: its SpriteDrawInfo then never needs to exist in memory.
     [[gnu::always_inline]] inline void draw_sprite(const SpriteDrawInfo& sprite);
     void draw_background_color(const std::array<float, 4>& color);
@@ -72,9 +83,13 @@ public:
 private:
     // Makes room for one textured record: flushes a solid or full batch, opens a region.
     void open_textured();
+    // Takes the sink's next region for records, and for shapes where they are taken.
+    void open_region();
 
     InstanceSink* sink_;
+    PictureFits* fits_ = nullptr;
     SpriteInstance* records_ = nullptr;  // the current batch region, null until written
+    std::uint16_t* shapes_ = nullptr;    // beside it, where shapes are taken
     Mat3 base_transform_{1.0f};
     std::uint32_t instance_count_ = 0;
     bool textured_ = true;
@@ -115,6 +130,7 @@ inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
     r.tex_coords = sprite.tex_coords;
     r.color = sprite.color;
     r.alpha = sprite.alpha;
+    if (shapes_ != nullptr) shapes_[instance_count_] = fits_->shape_of(sprite.tex_coords);
     instance_count_ += 1;
 }
 
@@ -124,15 +140,22 @@ public:
     struct Batch {
         bool textured;
         std::vector<SpriteInstance> records;
+        std::vector<std::uint16_t> shapes;  // empty unless shapes are taken
     };
 
+    // With `take_shapes`, keeps each record's shape number too.
+    explicit RecordingSink(bool take_shapes = false) : take_shapes_(take_shapes) {}
+
     SpriteInstance* begin_batch() override;
+    std::uint16_t* batch_shapes() override { return take_shapes_ ? shapes_.data() : nullptr; }
     void submit(std::uint32_t count, bool textured) override;
 
     std::vector<Batch> batches;
 
 private:
+    bool take_shapes_;
     std::vector<SpriteInstance> region_ = std::vector<SpriteInstance>(RendererState::max_instances);
+    std::vector<std::uint16_t> shapes_ = std::vector<std::uint16_t>(RendererState::max_instances);
 };
 
 }  // namespace ostrel::renderer

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ostrel/src/failure.hpp"
@@ -19,12 +20,24 @@ namespace ostrel::renderer {
 // Down to half its picture's size the level is not positive and the sheet's own texels are read,
 // exactly as for larger sprites. `v_Inside` is the sprite's rectangle less half a texel of the
 // coarser level read, so that filtering never reaches into the neighbouring picture.
+//
+// The quad is drawn as an octagon: each vertex is a corner of the unit quad (`a_Position`) moved
+// along one edge (`a_Cut`) by that corner's cut. Shape 0 is the whole quad with no cuts, and so is
+// any sprite reading a level coarser than the fitted ones (fit.hpp). Otherwise the shape of the
+// level read is widened by `filter_reach` of that level; widening a box leaves its 45-degree cuts
+// where they were. A pixel whose centre falls outside reads transparent texels only, which the
+// blending leaves unchanged. Where the widened box meets the quad's edge, the corners on that edge
+// are not cut: the edge is then drawn between the quad's own corners, so a pixel centre lying
+// exactly on it is in or out as before, however the rasteriser snaps other vertices.
+static_assert(fitted_levels == 5 && filter_reach(0) == 2.25 + 1.0, "the vertex shader below spells these out");
 const std::string_view vertex_shader_source =
     "#version 140\n"
     "\n"
     "uniform vec2 u_TargetSize;\n"
     "uniform sampler2D t_Texture;\n"
+    "uniform sampler2D t_Shapes;\n"
     "in vec2 a_Position;\n"
+    "in vec2 a_Cut;\n"
     "in vec2 a_TransformCol1;\n"
     "in vec2 a_TransformCol2;\n"
     "in vec2 a_TransformCol3;\n"
@@ -32,6 +45,7 @@ const std::string_view vertex_shader_source =
     "in vec4 a_TexCoords;\n"
     "in vec3 a_Color;\n"
     "in float a_Alpha;\n"
+    "in float a_Shape;\n"
     "\n"
     "out vec2 v_Uv;\n"
     "flat out vec4 v_Inside;\n"
@@ -41,13 +55,6 @@ const std::string_view vertex_shader_source =
     "\n"
     "void main()\n"
     "{\n"
-    "    mat3 instanceTransform = mat3(vec3(a_TransformCol1, 0.0), vec3(a_TransformCol2, 0.0), vec3(a_TransformCol3, 1.0));\n"
-    "    vec2 position = (instanceTransform * vec3(a_Position + a_TransformOffset, 1.0)).xy;\n"
-    "    \n"
-    "    v_Uv = vec2(a_Position.x * a_TexCoords[2] + a_TexCoords[0], a_Position.y * a_TexCoords[3] + a_TexCoords[1]);\n"
-    "    v_Alpha = a_Alpha;\n"
-    "    v_Color = a_Color;\n"
-    "    \n"
     "    vec2 sheet = vec2(textureSize(t_Texture, 0));\n"
     "    mat2 pixelsPerQuad = mat2(a_TransformCol1 * 0.5 * u_TargetSize, a_TransformCol2 * 0.5 * u_TargetSize);\n"
     "    mat2 quadPerPixel = inverse(pixelsPerQuad);\n"
@@ -61,6 +68,33 @@ const std::string_view vertex_shader_source =
     "    vec2 high = max(a_TexCoords.xy, a_TexCoords.xy + a_TexCoords.zw);\n"
     "    vec2 inset = lod > 0.0 ? min(0.5 * exp2(ceil(lod)) / sheet, 0.5 * (high - low)) : vec2(0.0);\n"
     "    v_Inside = vec4(low + inset, high - inset);\n"
+    "    \n"
+    "    vec2 corner = a_Position;\n"
+    "    int shape = int(a_Shape + 0.5);\n"
+    "    int level = int(max(ceil(lod), 0.0));\n"
+    "    if (shape != 0 && level < 5) {\n"
+    "        vec4 box = texelFetch(t_Shapes, ivec2(shape, 2 * level), 0);\n"
+    "        vec4 cuts = texelFetch(t_Shapes, ivec2(shape, 2 * level + 1), 0);\n"
+    "        vec2 size = abs(texels);\n"
+    "        float reach = 2.25 * exp2(float(level)) + 1.0;\n"
+    "        vec2 wide0 = box.xy - reach / size;\n"
+    "        vec2 wide1 = box.zw + reach / size;\n"
+    "        vec2 from = max(wide0, 0.0);\n"
+    "        vec2 to = min(wide1, 1.0);\n"
+    "        bvec2 clamped0 = greaterThan(from, wide0);\n"
+    "        bvec2 clamped1 = lessThan(to, wide1);\n"
+    "        bvec4 straight = bvec4(clamped0.x || clamped0.y, clamped1.x || clamped0.y, clamped1.x || clamped1.y, clamped0.x || clamped1.y);\n"
+    "        vec4 cut = mix(cuts, vec4(0.0), vec4(straight));\n"
+    "        cut = min(cut, 0.5 * min((to.x - from.x) * size.x, (to.y - from.y) * size.y));\n"
+    "        int k = int(a_Position.x + 0.5) + 3 * int(a_Position.y + 0.5) - 2 * int(a_Position.x + 0.5) * int(a_Position.y + 0.5);\n"
+    "        corner = mix(from, to, a_Position) + a_Cut * cut[k] / size;\n"
+    "    }\n"
+    "    \n"
+    "    mat3 instanceTransform = mat3(vec3(a_TransformCol1, 0.0), vec3(a_TransformCol2, 0.0), vec3(a_TransformCol3, 1.0));\n"
+    "    vec2 position = (instanceTransform * vec3(corner + a_TransformOffset, 1.0)).xy;\n"
+    "    v_Uv = vec2(corner.x * a_TexCoords[2] + a_TexCoords[0], corner.y * a_TexCoords[3] + a_TexCoords[1]);\n"
+    "    v_Alpha = a_Alpha;\n"
+    "    v_Color = a_Color;\n"
     "    \n"
     "    gl_Position = vec4(position, 0.0, 1.0);\n"
     "}\n";
@@ -104,7 +138,9 @@ std::string shader_text(std::string_view source, bool es)
 {
     constexpr std::string_view desktop = "#version 140\n";
     if (!es || !source.starts_with(desktop)) return std::string(source);
-    return "#version 300 es\nprecision highp float;\n" + std::string(source.substr(desktop.size()));
+    // The vertex shader reads the shape table's 32-bit floats; samplers are low precision unless said.
+    return "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n" +
+           std::string(source.substr(desktop.size()));
 }
 
 namespace {
@@ -115,7 +151,10 @@ struct InstanceAttribute {
     std::size_t offset;
 };
 
-// Location 0 is a_Position, read per vertex; these follow it, read per instance.
+// Locations 0 and 1 are read per vertex; these follow them, read per instance.
+constexpr GLuint position_location = 0;
+constexpr GLuint cut_location = 1;
+constexpr GLuint first_instance_location = 2;
 constexpr InstanceAttribute instance_attributes[] = {
     {"a_TransformCol1", 2, offsetof(SpriteInstance, transform_col1)},
     {"a_TransformCol2", 2, offsetof(SpriteInstance, transform_col2)},
@@ -125,11 +164,18 @@ constexpr InstanceAttribute instance_attributes[] = {
     {"a_Color", 3, offsetof(SpriteInstance, color)},
     {"a_Alpha", 1, offsetof(SpriteInstance, alpha)},
 };
-constexpr GLuint position_location = 0;
+// The shape number, from its own stream beside the records.
+constexpr GLuint shape_location = first_instance_location + std::size(instance_attributes);
 
-// The unit quad's corners and the two triangles over them.
-constexpr float quad_vertices[] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
-constexpr std::uint16_t quad_indices[] = {0, 1, 2, 2, 3, 0};
+// The octagon: each corner of the unit quad twice, moved along one edge or the other by its cut,
+// in order around, and a fan of triangles over them. Uncut, the fan is the quad's two triangles
+// and four empty ones.
+constexpr float octagon_vertices[] = {
+    // corner     cut
+    0.0f, 0.0f, 1.0f,  0.0f,  1.0f, 0.0f, -1.0f, 0.0f,  1.0f, 0.0f, 0.0f, 1.0f,  1.0f, 1.0f, 0.0f,  -1.0f,
+    1.0f, 1.0f, -1.0f, 0.0f,  0.0f, 1.0f, 1.0f,  0.0f,  0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f,  1.0f,
+};
+constexpr std::uint16_t octagon_indices[] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
 
 // A shader's or program's info log, through the matching pair of GL queries.
 template <class GetIv, class GetLog>
@@ -163,7 +209,7 @@ std::expected<gl::Shader, std::string> compile(GLenum kind, std::string_view sou
 
 bool is_known_input(std::string_view name)
 {
-    if (name == "a_Position") return true;
+    if (name == "a_Position" || name == "a_Cut" || name == "a_Shape") return true;
     for (const auto& a : instance_attributes) {
         if (name == a.name) return true;
     }
@@ -182,9 +228,11 @@ std::expected<gl::Program, std::string> link(std::string_view fragment_source, b
     gl::api.AttachShader(program.get(), fragment->get());
     // Both programs share these locations, so one vertex array serves both pipelines.
     gl::api.BindAttribLocation(program.get(), position_location, "a_Position");
+    gl::api.BindAttribLocation(program.get(), cut_location, "a_Cut");
     for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
-        gl::api.BindAttribLocation(program.get(), i + 1, instance_attributes[i].name);
+        gl::api.BindAttribLocation(program.get(), first_instance_location + i, instance_attributes[i].name);
     }
+    gl::api.BindAttribLocation(program.get(), shape_location, "a_Shape");
     gl::api.LinkProgram(program.get());
     GLint ok = GL_FALSE;
     gl::api.GetProgramiv(program.get(), GL_LINK_STATUS, &ok);
@@ -207,12 +255,14 @@ std::expected<gl::Program, std::string> link(std::string_view fragment_source, b
         }
     }
 
-    const GLint sampler = gl::api.GetUniformLocation(program.get(), "t_Texture");
-    if (sampler >= 0) {
-        gl::api.UseProgram(program.get());
-        gl::api.Uniform1i(sampler, 0);
-        gl::api.UseProgram(0);
+    gl::api.UseProgram(program.get());
+    if (const GLint sheet = gl::api.GetUniformLocation(program.get(), "t_Texture"); sheet >= 0) {
+        gl::api.Uniform1i(sheet, 0);
     }
+    if (const GLint shapes = gl::api.GetUniformLocation(program.get(), "t_Shapes"); shapes >= 0) {
+        gl::api.Uniform1i(shapes, 1);
+    }
+    gl::api.UseProgram(0);
     return program;
 }
 
@@ -269,22 +319,47 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     }
     if (capabilities->copied_ring) {
         sink->copy_ = std::make_unique_for_overwrite<SpriteInstance[]>(RendererState::max_instances);
+        sink->shape_copy_ = std::make_unique_for_overwrite<std::uint16_t[]>(RendererState::max_instances);
     }
     const auto bytes = static_cast<GLsizeiptr>(ring_bytes);
+    const auto shape_bytes = static_cast<GLsizeiptr>(shape_ring_bytes);
 
     sink->ring_ = gl::make_buffer();
-    gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->ring_.get());
+    sink->shape_ring_ = gl::make_buffer();
     if (storage) {
+        constexpr GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
+        gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->ring_.get());
         gl::api.BufferStorage(GL_ARRAY_BUFFER, bytes, nullptr, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT);
-        sink->mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(
-            GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
+        sink->mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(GL_ARRAY_BUFFER, 0, bytes, access));
+        gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->shape_ring_.get());
+        gl::api.BufferStorage(GL_ARRAY_BUFFER, shape_bytes, nullptr, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT);
+        sink->shape_mapping_ =
+            static_cast<std::uint16_t*>(gl::api.MapBufferRange(GL_ARRAY_BUFFER, 0, shape_bytes, access));
         sink->persistent_ = true;
     } else {
+        gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->ring_.get());
         gl::api.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->shape_ring_.get());
+        gl::api.BufferData(GL_ARRAY_BUFFER, shape_bytes, nullptr, GL_STREAM_DRAW);
     }
-    if (const auto e = take_error(); e != GL_NO_ERROR || (storage && sink->mapping_ == nullptr)) {
+    if (const auto e = take_error();
+        e != GL_NO_ERROR || (storage && (sink->mapping_ == nullptr || sink->shape_mapping_ == nullptr))) {
         return std::unexpected("Could not create instance buffer: " +
-                               instance_buffer_failure(ring_bytes, e, e == GL_NO_ERROR));
+                               instance_buffer_failure(ring_bytes + shape_ring_bytes, e, e == GL_NO_ERROR));
+    }
+
+    // One texel per shape in each of two rows per fitted level: the box, then the cuts.
+    sink->shape_table_ = gl::make_texture();
+    gl::api.ActiveTexture(GL_TEXTURE1);
+    gl::api.BindTexture(GL_TEXTURE_2D, sink->shape_table_.get());
+    gl::api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, static_cast<GLsizei>(PictureFits::max_shapes),
+                       2 * fitted_levels, 0, GL_RGBA, GL_FLOAT, nullptr);
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl::api.ActiveTexture(GL_TEXTURE0);
+    if (const auto e = take_error(); e != GL_NO_ERROR) {
+        return std::unexpected("Could not create the shape table: " + gl::error_name(e));
     }
 
     // One vertex array holds every binding of a draw.
@@ -293,19 +368,24 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
 
     sink->quad_ = gl::make_buffer();
     gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->quad_.get());
-    gl::api.BufferData(GL_ARRAY_BUFFER, sizeof quad_vertices, quad_vertices, GL_STATIC_DRAW);
+    gl::api.BufferData(GL_ARRAY_BUFFER, sizeof octagon_vertices, octagon_vertices, GL_STATIC_DRAW);
     gl::api.EnableVertexAttribArray(position_location);
-    gl::api.VertexAttribPointer(position_location, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    gl::api.VertexAttribPointer(position_location, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    gl::api.EnableVertexAttribArray(cut_location);
+    gl::api.VertexAttribPointer(cut_location, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                                reinterpret_cast<const void*>(2 * sizeof(float)));
 
     sink->indices_ = gl::make_buffer();
     gl::api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sink->indices_.get());
-    gl::api.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof quad_indices, quad_indices, GL_STATIC_DRAW);
+    gl::api.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof octagon_indices, octagon_indices, GL_STATIC_DRAW);
 
-    // The instance attributes point into the ring; each draw sets their offset.
+    // The instance attributes point into the rings; each draw sets their offset.
     for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
-        gl::api.EnableVertexAttribArray(i + 1);
-        gl::api.VertexAttribDivisor(i + 1, 1);
+        gl::api.EnableVertexAttribArray(first_instance_location + i);
+        gl::api.VertexAttribDivisor(first_instance_location + i, 1);
     }
+    gl::api.EnableVertexAttribArray(shape_location);
+    gl::api.VertexAttribDivisor(shape_location, 1);
     if (const auto e = take_error(); e != GL_NO_ERROR) {
         return std::unexpected("Could not create quad buffers: " + gl::error_name(e));
     }
@@ -324,6 +404,8 @@ void GlSink::next_region()
             // Fresh storage for the new round; draws still queued keep reading the old one.
             gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
             gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ring_bytes), nullptr, GL_STREAM_DRAW);
+            gl::api.BindBuffer(GL_ARRAY_BUFFER, shape_ring_.get());
+            gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shape_ring_bytes), nullptr, GL_STREAM_DRAW);
         }
         return;
     }
@@ -344,21 +426,57 @@ SpriteInstance* GlSink::begin_batch()
     }
     const std::size_t first = region_ * region_records + cursor_;
     if (persistent_) {
+        batch_shapes_ = shape_mapping_ + first;
         return mapping_ + first;
     }
     if (copy_) {
+        batch_shapes_ = shape_copy_.get();
         return copy_.get();
     }
-    // Nothing has used this range since the buffer was last orphaned, so no wait is needed.
+    // Nothing has used these ranges since the buffers were last orphaned, so no wait is needed.
+    constexpr GLbitfield access =
+        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
     gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
     mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(
         GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)),
-        static_cast<GLsizeiptr>(RendererState::max_instances * sizeof(SpriteInstance)),
-        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
-    if (mapping_ == nullptr) {
+        static_cast<GLsizeiptr>(RendererState::max_instances * sizeof(SpriteInstance)), access));
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, shape_ring_.get());
+    batch_shapes_ = static_cast<std::uint16_t*>(gl::api.MapBufferRange(
+        GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(std::uint16_t)),
+        static_cast<GLsizeiptr>(RendererState::max_instances * sizeof(std::uint16_t)), access));
+    if (mapping_ == nullptr || batch_shapes_ == nullptr) {
         failure::fatal("could not map the instance buffer: " + gl::error_name(take_error()));
     }
     return mapping_;
+}
+
+std::uint16_t* GlSink::batch_shapes()
+{
+    shapes_taken_ = true;
+    return batch_shapes_;
+}
+
+void GlSink::upload_new_shapes()
+{
+    const auto& shapes = fits_->shapes();
+    if (uploaded_shapes_ == shapes.size()) return;
+    const std::size_t count = shapes.size() - uploaded_shapes_;
+    // Row 2 L holds the boxes at level L, row 2 L + 1 the cuts.
+    constexpr std::size_t rows = 2 * fitted_levels;
+    std::vector<float> texels(count * 4 * rows);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t level = 0; level < fitted_levels; ++level) {
+            const PictureShape& shape = shapes[uploaded_shapes_ + i][level];
+            std::copy(shape.box.begin(), shape.box.end(), texels.begin() + std::ptrdiff_t(((2 * level) * count + i) * 4));
+            std::copy(shape.cuts.begin(), shape.cuts.end(),
+                      texels.begin() + std::ptrdiff_t(((2 * level + 1) * count + i) * 4));
+        }
+    }
+    gl::api.ActiveTexture(GL_TEXTURE1);
+    gl::api.BindTexture(GL_TEXTURE_2D, shape_table_.get());
+    gl::api.TexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(uploaded_shapes_), 0, static_cast<GLsizei>(count),
+                          static_cast<GLsizei>(rows), GL_RGBA, GL_FLOAT, texels.data());
+    uploaded_shapes_ = shapes.size();
 }
 
 void GlSink::submit(std::uint32_t count, bool textured)
@@ -366,7 +484,27 @@ void GlSink::submit(std::uint32_t count, bool textured)
     // Only the used records are flushed for the GPU to read.
     const std::size_t first = region_ * region_records + cursor_;
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(SpriteInstance));
+    const auto shape_bytes = static_cast<GLsizeiptr>(count * sizeof(std::uint16_t));
     gl::api.BindVertexArray(vertex_array_.get());
+    if (!textured || fits_ == nullptr || !shapes_taken_) {
+        // Flat colour, and sprites nobody fitted, are drawn whole; the shape stream was not written.
+        std::fill_n(batch_shapes_, count, PictureFits::whole_quad);
+    }
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, shape_ring_.get());
+    if (persistent_) {
+        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(std::uint16_t)),
+                                       shape_bytes);
+    } else if (shape_copy_) {
+        gl::api.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(std::uint16_t)), shape_bytes,
+                              shape_copy_.get());
+    } else {
+        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, 0, shape_bytes);
+        gl::api.UnmapBuffer(GL_ARRAY_BUFFER);
+    }
+    gl::api.VertexAttribPointer(shape_location, 1, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(std::uint16_t),
+                                reinterpret_cast<const void*>(first * sizeof(std::uint16_t)));
+    batch_shapes_ = nullptr;
+    shapes_taken_ = false;
     gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
     if (persistent_) {
         gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)), bytes);
@@ -380,10 +518,11 @@ void GlSink::submit(std::uint32_t count, bool textured)
     const std::size_t base = first * sizeof(SpriteInstance);
     for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
         const auto& a = instance_attributes[i];
-        gl::api.VertexAttribPointer(i + 1, a.components, GL_FLOAT, GL_FALSE, sizeof(SpriteInstance),
-                                    reinterpret_cast<const void*>(base + a.offset));
+        gl::api.VertexAttribPointer(first_instance_location + i, a.components, GL_FLOAT, GL_FALSE,
+                                    sizeof(SpriteInstance), reinterpret_cast<const void*>(base + a.offset));
     }
     cursor_ += count;
+    if (fits_ != nullptr) upload_new_shapes();
 
     const std::size_t pipeline = textured ? 1 : 0;
     gl::api.UseProgram(programs_[pipeline].get());
@@ -391,10 +530,13 @@ void GlSink::submit(std::uint32_t count, bool textured)
         gl::api.Uniform2f(target_size_locations_[pipeline], float(viewport_.width), float(viewport_.height));
         target_sizes_[pipeline] = viewport_;
     }
+    gl::api.ActiveTexture(GL_TEXTURE1);
+    gl::api.BindTexture(GL_TEXTURE_2D, shape_table_.get());
     gl::api.ActiveTexture(GL_TEXTURE0);
     gl::api.BindTexture(GL_TEXTURE_2D, texture_);
     if (gl::api.BindSampler != nullptr) {
         gl::api.BindSampler(0, sampler_);
+        gl::api.BindSampler(1, 0);
     }
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl::api.Viewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
@@ -412,7 +554,8 @@ void GlSink::submit(std::uint32_t count, bool textured)
     gl::api.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
     gl::api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
 
-    gl::api.DrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+    gl::api.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(std::size(octagon_indices)), GL_UNSIGNED_SHORT,
+                                  nullptr, static_cast<GLsizei>(count));
     draw_count_ += 1;
 }
 

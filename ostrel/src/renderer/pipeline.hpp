@@ -27,6 +27,8 @@ extern const std::string_view textured_fragment_shader_source;
 constexpr std::size_t ring_regions = 3;
 constexpr std::size_t region_records = 2 * (RendererState::max_instances + 1);
 constexpr std::size_t ring_bytes = ring_regions * region_records * sizeof(SpriteInstance);
+// The shape numbers beside the records, laid out alike.
+constexpr std::size_t shape_ring_bytes = ring_regions * region_records * sizeof(std::uint16_t);
 
 // A scissor or viewport rectangle in framebuffer pixels, origin bottom-left.
 struct PixelRect {
@@ -54,7 +56,11 @@ public:
     static std::expected<std::unique_ptr<GlSink>, std::string> create(const DriverInfo& driver);
 
     SpriteInstance* begin_batch() override;
+    std::uint16_t* batch_shapes() override;
     void submit(std::uint32_t count, bool textured) override;
+
+    // Where the shapes numbered in the batches are found; the fits outlive the sink.
+    void use_fits(const PictureFits& fits) { fits_ = &fits; }
 
     // What every draw binds besides the pipeline objects: the sheet's texture and sampler (0 when
     // the texture carries its own filtering), the whole main colour target and the letterbox, and
@@ -72,11 +78,17 @@ private:
 
     // Moves on to the next region of the ring, once the current one has no room for a full batch.
     void next_region();
+    // Copies shapes found since the last draw into the table the vertex shader reads.
+    void upload_new_shapes();
 
     std::array<gl::Program, 2> programs_;  // 0 solid, 1 textured
     std::array<GLint, 2> target_size_locations_{-1, -1};
     std::array<PixelRect, 2> target_sizes_{};  // the viewport each program last knew
     gl::Buffer ring_;
+    gl::Buffer shape_ring_;
+    gl::Texture shape_table_;
+    const PictureFits* fits_ = nullptr;
+    std::size_t uploaded_shapes_ = 1;  // shape 0, the whole quad, is never read from the table
     gl::Buffer quad_;
     gl::Buffer indices_;
     gl::VertexArray vertex_array_;
@@ -87,6 +99,10 @@ private:
     bool es_ = false;  // OpenGL ES (WebGL 2): no multisample switch
     SpriteInstance* mapping_ = nullptr;  // persistent: the whole ring; otherwise the open batch
     std::unique_ptr<SpriteInstance[]> copy_;  // where batches are written when the ring is copied
+    std::uint16_t* shape_mapping_ = nullptr;  // persistent: the whole shape ring
+    std::unique_ptr<std::uint16_t[]> shape_copy_;  // the batch's shape numbers when the ring is copied
+    std::uint16_t* batch_shapes_ = nullptr;   // the open batch's shape numbers
+    bool shapes_taken_ = false;               // whether the batch's writer asked for them
     GLuint texture_ = 0;
     GLuint sampler_ = 0;
     PixelRect viewport_;

@@ -91,9 +91,13 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     }
     r->sheet_ = std::move(*sheet);
     r->sink_->use_sheet(r->sheet_.texture.get(), r->sheet_.sampler.get());
+    r->fits_ = std::make_unique<PictureFits>(*image);
+    r->sink_->use_fits(*r->fits_);
 
-    // What cannot reach the screen is not sent to the GPU.
+    // What cannot reach the screen is not sent to the GPU, and sprites are drawn as far as their
+    // pictures cover.
     r->state_.emplace(*r->sink_, true);
+    r->state_->fit_shapes(r->fits_.get());
     r->apply_letterbox(width, height);
     return r;
 }

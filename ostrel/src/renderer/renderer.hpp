@@ -54,6 +54,8 @@ public:
     // The main colour target: the default framebuffer at the drawable size.
     [[nodiscard]] PixelRect target() const { return target_; }
     [[nodiscard]] RendererState& state() { return *state_; }
+    // The shapes found in the sheet's rectangles so far.
+    [[nodiscard]] PictureFits& fits() { return *fits_; }
     // Draw calls submitted since creation.
     [[nodiscard]] std::uint64_t draw_count() const { return sink_->draw_count(); }
 
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<GlSink> sink_;
     std::optional<SrgbTarget> srgb_target_;  // only where the window cannot store sRGB
     Sheet sheet_;
+    std::unique_ptr<PictureFits> fits_;
     std::optional<RendererState> state_;
     Vec2 base_size_;
     Letterbox letterbox_;

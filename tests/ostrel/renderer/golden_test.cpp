@@ -151,6 +151,7 @@ protected:
 
 class RingTest : public GoldenTest {};
 class CullTest : public GoldenTest {};
+class FittingTest : public GoldenTest {};
 
 TEST_P(GoldenTest, DrawsTheReferencePicture)
 {
@@ -194,7 +195,9 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     (*sink)->use_sheet(sheet->texture.get(), sheet->sampler.get());
     (*sink)->set_viewport(renderer_->target());
     (*sink)->set_scissor(renderer_->letterbox().scissor);
+    (*sink)->use_fits(renderer_->fits());
     renderer::RendererState state(**sink, renderer_->state().culls_offscreen());
+    state.fit_shapes(&renderer_->fits());
     const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
 
     renderer::RecordingSink recording;
@@ -240,6 +243,34 @@ TEST_F(CullTest, SpriteWhollyOffScreenCostsNoDraw)
         renderer_->draw(scene);
         EXPECT_EQ(renderer_->draw_count() - before, c.draws) << "sprite centred at x = " << c.x;
     }
+}
+
+// Every moment drawn with each sprite fitted to what its picture covers and drawn as its whole
+// quad: the same picture. A pixel may differ by one level where the two draw it from different
+// triangles, whose interpolated texture coordinates differ in the last bits and so round the
+// filtered colour the other way; a fragment the fitted shapes left out would differ by more.
+TEST_F(FittingTest, FittedShapesLeaveEveryMomentAsTheWholeQuadsDrawIt)
+{
+    ASSERT_NE(renderer_, nullptr);
+    for (const auto& moment : quillow::moments::all()) {
+        SCOPED_TRACE(moment.name);
+        auto player = moment.reach();
+        renderer_->state().fit_shapes(nullptr);
+        renderer_->draw(*player->scene);
+        const test::Bytes whole = read_frame();
+        renderer_->state().fit_shapes(&renderer_->fits());
+        renderer_->draw(*player->scene);
+        const test::Bytes fitted = read_frame();
+
+        int worst = 0;
+        std::size_t worst_at = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            const int d = std::abs(int(whole[i]) - int(fitted[i]));
+            if (d > worst) worst = d, worst_at = i / 4;
+        }
+        EXPECT_LE(worst, 1) << "at pixel (" << worst_at % width << ", " << worst_at / width << " from the top)";
+    }
+    EXPECT_GT(renderer_->fits().shapes().size(), 5u) << "the moments' pictures were not fitted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, GoldenTest,

@@ -185,7 +185,7 @@ TEST(Driver, InstanceBufferFailureIsSaidInPlainWords)
 
 TEST(Shaders, TextsHaveTheirExactLengths)
 {
-    EXPECT_EQ(vertex_shader_source.size(), 1596u);
+    EXPECT_EQ(vertex_shader_source.size(), 2757u);
     EXPECT_EQ(solid_fragment_shader_source.size(), 195u);
     EXPECT_EQ(textured_fragment_shader_source.size(), 338u);
     for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source}) {
@@ -199,7 +199,7 @@ TEST(Shaders, EsTextsDifferOnlyInTheirHeader)
     for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source}) {
         EXPECT_EQ(shader_text(text, false), text);
         const std::string es = shader_text(text, true);
-        const std::string_view header = "#version 300 es\nprecision highp float;\n";
+        const std::string_view header = "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n";
         ASSERT_TRUE(es.starts_with(header));
         EXPECT_EQ(es.substr(header.size()), text.substr(std::string_view("#version 140\n").size()));
     }

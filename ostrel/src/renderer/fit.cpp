@@ -1,0 +1,124 @@
+#include "ostrel/src/renderer/fit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ostrel::renderer {
+
+PictureFits::PictureFits(const png::Image& sheet)
+    : width_(sheet.width), height_(sheet.height), alpha_(std::size_t{sheet.width} * sheet.height)
+{
+    for (std::size_t i = 0; i < alpha_.size(); ++i) alpha_[i] = sheet.rgba[i * 4 + 3];
+}
+
+PictureShape PictureFits::fit(const std::array<float, 4>& tex_coords, int level) const
+{
+    const auto [x, y, w, h] = tex_coords;
+    const float left = std::min(x, x + w);
+    const float right = std::max(x, x + w);
+    const float top = std::min(y, y + h);
+    const float bottom = std::max(y, y + h);
+    // Outside the sheet sampling clamps to its edge texels, which may be anything.
+    const bool inside = left >= 0.0f && top >= 0.0f && right <= 1.0f && bottom <= 1.0f;
+    if (!inside || !(w != 0.0f) || !(h != 0.0f) || !std::isfinite(w) || !std::isfinite(h)) return PictureShape{};
+
+    // Every texel a sample from inside the rectangle can read at this level, partly covered
+    // ones included; past the sheet's edges sampling clamps to the edge texels, which are in.
+    const double reach = std::ceil(filter_reach(level));
+    const auto first = [&](float v, std::uint32_t size) {
+        return std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(double(v) * size - reach)), 0);
+    };
+    const auto last = [&](float v, std::uint32_t size) {
+        return std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(double(v) * size + reach)), size) - 1;
+    };
+    const std::int64_t i0 = first(left, width_), i1 = last(right, width_);
+    const std::int64_t j0 = first(top, height_), j1 = last(bottom, height_);
+
+    constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 4;
+    std::int64_t bx0 = far, by0 = far, bx1 = -far, by1 = -far;
+    // Per corner, the least and greatest of i + j and i - j over the covered texels.
+    std::int64_t min_sum = far, max_sum = -far, min_diff = far, max_diff = -far;
+    for (std::int64_t j = j0; j <= j1; ++j) {
+        const std::uint8_t* row = alpha_.data() + static_cast<std::size_t>(j) * width_;
+        for (std::int64_t i = i0; i <= i1; ++i) {
+            if (row[i] == 0) continue;
+            bx0 = std::min(bx0, i), bx1 = std::max(bx1, i);
+            by0 = std::min(by0, j), by1 = std::max(by1, j);
+            min_sum = std::min(min_sum, i + j), max_sum = std::max(max_sum, i + j);
+            min_diff = std::min(min_diff, i - j), max_diff = std::max(max_diff, i - j);
+        }
+    }
+    PictureShape shape;
+    if (bx0 == far) {
+        // Nothing drawn: a point in the middle, which the filter's reach still widens.
+        shape.box = {0.5f, 0.5f, 0.5f, 0.5f};
+        return shape;
+    }
+
+    // Corner cuts in texels, for the texel-space corners low-low, high-low, high-high, low-high:
+    // how far the covered texels stay from each corner along the diagonal.
+    const double box_w = double(bx1 + 1 - bx0);
+    const double box_h = double(by1 + 1 - by0);
+    const double most = 0.5 * std::min(box_w, box_h);
+    const std::array<double, 4> texel_cuts{
+        std::min(most, double(min_sum - (bx0 + by0))),
+        std::min(most, double((bx1 - by0) - max_diff)),
+        std::min(most, double((bx1 + by1) - max_sum)),
+        std::min(most, double(min_diff - (bx0 - by1))),
+    };
+
+    // Quad space runs along the rectangle as drawn, so a negative width or height mirrors it.
+    const auto to_quad = [](double texel, std::uint32_t size, float origin, float extent) {
+        return static_cast<float>((texel / size - double(origin)) / double(extent));
+    };
+    const float qx0 = to_quad(double(bx0), width_, x, w), qx1 = to_quad(double(bx1 + 1), width_, x, w);
+    const float qy0 = to_quad(double(by0), height_, y, h), qy1 = to_quad(double(by1 + 1), height_, y, h);
+    shape.box = {std::min(qx0, qx1), std::min(qy0, qy1), std::max(qx0, qx1), std::max(qy0, qy1)};
+    const bool flip_x = w < 0.0f;
+    const bool flip_y = h < 0.0f;
+    // Quad corners (0, 0), (1, 0), (1, 1), (0, 1) as texel-space corners (0 low-low, 1 high-low,
+    // 2 high-high, 3 low-high).
+    const auto texel_corner = [&](bool high_x, bool high_y) {
+        high_x = high_x != flip_x;
+        high_y = high_y != flip_y;
+        return high_y ? (high_x ? 2 : 3) : (high_x ? 1 : 0);
+    };
+    const std::array<int, 4> corners{texel_corner(false, false), texel_corner(true, false), texel_corner(true, true),
+                                     texel_corner(false, true)};
+    for (std::size_t k = 0; k < 4; ++k) {
+        shape.cuts[k] = static_cast<float>(std::max(0.0, texel_cuts[static_cast<std::size_t>(corners[k])]));
+    }
+    return shape;
+}
+
+std::uint16_t PictureFits::look_up(const std::array<float, 4>& tex_coords)
+{
+    for (const Recent& r : recent_) {
+        if (std::memcmp(r.tex_coords.data(), tex_coords.data(), sizeof tex_coords) == 0) {
+            last_ = {last_[1], r};
+            return r.shape;
+        }
+    }
+    Key key{};
+    static_assert(sizeof key.bits == sizeof tex_coords);
+    std::memcpy(key.bits.data(), tex_coords.data(), sizeof tex_coords);
+    std::uint16_t shape = whole_quad;
+    if (const auto found = known_.find(key); found != known_.end()) {
+        shape = found->second;
+    } else if (shapes_.size() < max_shapes) {
+        shape = static_cast<std::uint16_t>(shapes_.size());
+        ShapeLevels levels;
+        for (int level = 0; level < fitted_levels; ++level) {
+            levels[static_cast<std::size_t>(level)] = fit(tex_coords, level);
+        }
+        shapes_.push_back(levels);
+        known_.emplace(key, shape);
+    }
+    recent_[next_recent_] = {tex_coords, shape};
+    next_recent_ = (next_recent_ + 1) % recent_.size();
+    last_ = {last_[1], Recent{tex_coords, shape}};
+    return shape;
+}
+
+}  // namespace ostrel::renderer

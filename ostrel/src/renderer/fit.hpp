@@ -1,0 +1,111 @@
+#pragma once
+// The part of each sheet rectangle that its picture covers. Most of a sprite's square is
+// transparent (a round head leaves its corners empty, a petal most of its width, a stem all but a
+// thin stalk), and every such fragment costs fill on a software rasteriser while leaving the
+// target as it was. A shape is an octagon around the texels with non-zero alpha: their bounding
+// box with each corner cut at 45 degrees in texel space. The vertex shader widens it by the reach
+// of the filter it samples with, so it never leaves out a fragment that could change a pixel.
+//
+// The filter reaches further the coarser the level it reads, and at a coarse level it reaches past
+// the rectangle into its neighbours' margins, so each rectangle has one shape per level: the
+// covered texels within that level's reach of it. Sprites reading a level coarser than the last
+// fitted one are small on screen and drawn whole.
+//
+// Shapes are found the first time a rectangle is drawn, from the sheet's own alpha, so nothing
+// about the pictures needs to be known in advance.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "ostrel/src/png.hpp"
+
+namespace ostrel::renderer {
+
+struct PictureShape {
+    // The covered box in quad space, (0, 0) to (1, 1) being the whole rectangle as drawn: x0, y0,
+    // x1, y1.
+    std::array<float, 4> box{0.0f, 0.0f, 1.0f, 1.0f};
+    // How far each corner of the box is cut, in level-0 texels along both axes, for the quad's
+    // corners (0, 0), (1, 0), (1, 1), (0, 1).
+    std::array<float, 4> cuts{};
+};
+
+// Levels 0 to `fitted_levels - 1` have shapes of their own.
+inline constexpr int fitted_levels = 5;
+
+// How far, in sheet texels, the sample of a pixel can reach from the point the pixel maps to,
+// when the level read is at most `level`: the clamp to the rectangle less half a texel of that
+// level, then bilinear filtering one and a half of its texels around, each up to a quarter wider
+// than 2^level sheet texels where a level has an odd size, and the sheet texel straddled. The
+// vertex shader widens shapes by the same amount.
+constexpr double filter_reach(int level)
+{
+    return 2.25 * double(1 << level) + 1.0;
+}
+
+// A rectangle's shape at each fitted level.
+using ShapeLevels = std::array<PictureShape, fitted_levels>;
+
+class PictureFits {
+public:
+    // Shape 0 is the whole quad: flat-colour records, rectangles reaching outside the sheet and
+    // anything after the table is full use it.
+    static constexpr std::uint16_t whole_quad = 0;
+    static constexpr std::size_t max_shapes = 1024;
+
+    // Keeps the alpha of `sheet`, whose rectangles the shapes are found in.
+    explicit PictureFits(const png::Image& sheet);
+
+    // The shape for a sprite drawn from `tex_coords` (x, y, w, h in normalised sheet
+    // coordinates, w or h negative for a mirrored picture). The last two rectangles looked up
+    // are answered at once (a figure's petals and head take turns), a few others seen a moment
+    // ago without hashing.
+    [[gnu::always_inline]] std::uint16_t shape_of(const std::array<float, 4>& tex_coords)
+    {
+        for (const Recent& r : last_) {
+            if (std::memcmp(r.tex_coords.data(), tex_coords.data(), sizeof tex_coords) == 0) return r.shape;
+        }
+        return look_up(tex_coords);
+    }
+
+    [[nodiscard]] const std::vector<ShapeLevels>& shapes() const { return shapes_; }
+
+    // The shape of `tex_coords` read at `level`, worked out from the alpha without the table:
+    // what `shape_of` stores for it.
+    [[nodiscard]] PictureShape fit(const std::array<float, 4>& tex_coords, int level) const;
+
+private:
+    struct Recent {
+        std::array<float, 4> tex_coords{};
+        std::uint16_t shape = whole_quad;
+    };
+    struct Key {
+        std::array<std::uint32_t, 4> bits;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const
+        {
+            std::uint64_t h = 0x9e3779b97f4a7c15ull;
+            for (const std::uint32_t b : k.bits) h = (h ^ b) * 0x100000001b3ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+
+    [[gnu::noinline]] std::uint16_t look_up(const std::array<float, 4>& tex_coords);
+
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    std::vector<std::uint8_t> alpha_;
+    std::vector<ShapeLevels> shapes_{ShapeLevels{}};
+    std::unordered_map<Key, std::uint16_t, KeyHash> known_;
+    std::array<Recent, 2> last_{};
+    std::array<Recent, 4> recent_{};
+    std::size_t next_recent_ = 0;
+};
+
+}  // namespace ostrel::renderer
