@@ -53,8 +53,16 @@ std::expected<std::pair<fs::path, int>, std::string> open_temporary(const fs::pa
 {
     static std::atomic<unsigned> counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path temp =
-            folder / ("." + std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".png.part");
+        // Appended piece by piece: g++ 12 warns (-Wrestrict, wrongly) on "." + std::string(...) in
+        // release builds.
+        std::string name = ".";
+        name += prefix;
+        name += '-';
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(counter++);
+        name += ".png.part";
+        const fs::path temp = folder / name;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return std::pair{temp, fd};
         if (errno != EEXIST) return std::unexpected("cannot write in the folder " + quoted(folder) + ": " + os_error(errno));
