@@ -44,14 +44,28 @@ void RendererState::draw_background_color(const std::array<float, 4>& color) {
         open_region();
     }
     records_[instance_count_] = background_record(color);
-    if (shapes_ != nullptr) shapes_[instance_count_] = PictureFits::whole_quad;
     instance_count_ += 1;
     textured_ = false;
+}
+
+void RendererState::fit_shapes(PictureFits* fits) {
+    flush_buffers();
+    fits_ = fits;
+    if (fits_ == nullptr) {
+        pictures_.reset();
+    } else if (pictures_ == nullptr) {
+        pictures_ = std::make_unique_for_overwrite<std::array<float, 4>[]>(max_instances);
+    }
 }
 
 void RendererState::flush_buffers() {
     if (instance_count_ == 0) {
         return;
+    }
+    if (shapes_ != nullptr && textured_) {
+        for (std::uint32_t i = 0; i < instance_count_; ++i) {
+            shapes_[i] = fits_->shape_of(pictures_[i]);
+        }
     }
     sink_->submit(instance_count_, textured_);
     // The region belongs to the GPU until the sink hands it out again.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ostrel/src/renderer/fit.hpp"
@@ -61,11 +62,7 @@ public:
 
     // Gives each sprite the shape its picture covers, where the sink takes shapes; null draws
     // every sprite whole. The fits outlive the state. What is queued is sent first.
-    void fit_shapes(PictureFits* fits)
-    {
-        flush_buffers();
-        fits_ = fits;
-    }
+    void fit_shapes(PictureFits* fits);
     // Inlined into the caller: its SpriteDrawInfo then never needs to exist in memory.
     [[gnu::always_inline]] inline void draw_sprite(const SpriteDrawInfo& sprite);
     void draw_background_color(const std::array<float, 4>& color);
@@ -88,6 +85,9 @@ private:
 
     InstanceSink* sink_;
     PictureFits* fits_ = nullptr;
+    // Each queued sprite's sheet rectangle while fitting: its shape is looked up when the batch is
+    // sent, in one tight loop, so that drawing a sprite stays a few stores in the caller's loop.
+    std::unique_ptr<std::array<float, 4>[]> pictures_;
     SpriteInstance* records_ = nullptr;  // the current batch region, null until written
     std::uint16_t* shapes_ = nullptr;    // beside it, where shapes are taken
     Mat3 base_transform_{1.0f};
@@ -130,7 +130,7 @@ inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
     r.tex_coords = sprite.tex_coords;
     r.color = sprite.color;
     r.alpha = sprite.alpha;
-    if (shapes_ != nullptr) shapes_[instance_count_] = fits_->shape_of(sprite.tex_coords);
+    if (pictures_ != nullptr) pictures_[instance_count_] = sprite.tex_coords;
     instance_count_ += 1;
 }
 

@@ -61,14 +61,11 @@ public:
     explicit PictureFits(const png::Image& sheet);
 
     // The shape for a sprite drawn from `tex_coords` (x, y, w, h in normalised sheet
-    // coordinates, w or h negative for a mirrored picture). The last two rectangles looked up
-    // are answered at once (a figure's petals and head take turns), a few others seen a moment
-    // ago without hashing.
+    // coordinates, w or h negative for a mirrored picture). The last rectangle looked up is
+    // answered at once, the one before it and a few others seen a moment ago without hashing.
     [[gnu::always_inline]] std::uint16_t shape_of(const std::array<float, 4>& tex_coords)
     {
-        for (const Recent& r : last_) {
-            if (std::memcmp(r.tex_coords.data(), tex_coords.data(), sizeof tex_coords) == 0) return r.shape;
-        }
+        if (std::memcmp(last_[0].tex_coords.data(), tex_coords.data(), sizeof tex_coords) == 0) return last_[0].shape;
         return look_up(tex_coords);
     }
 
