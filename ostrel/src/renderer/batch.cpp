@@ -63,8 +63,13 @@ void RendererState::flush_buffers() {
         return;
     }
     if (shapes_ != nullptr && textured_) {
-        for (std::uint32_t i = 0; i < instance_count_; ++i) {
-            shapes_[i] = fits_->shape_of(pictures_[i]);
+        if (pictures_ != nullptr) {
+            for (std::uint32_t i = 0; i < instance_count_; ++i) {
+                shapes_[i] = fits_->shape_of(pictures_[i]);
+            }
+        } else {
+            // Fitting was turned off while a batch was open.
+            std::fill_n(shapes_, instance_count_, PictureFits::whole_quad);
         }
     }
     sink_->submit(instance_count_, textured_);
