@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace ostrel::renderer {
 
@@ -95,13 +94,9 @@ PictureShape PictureFits::fit(const std::array<float, 4>& tex_coords, int level)
 
 std::uint16_t PictureFits::look_up(const std::array<float, 4>& tex_coords)
 {
-    if (std::memcmp(last_[1].tex_coords.data(), tex_coords.data(), sizeof tex_coords) == 0) {
-        std::swap(last_[0], last_[1]);
-        return last_[0].shape;
-    }
     for (const Recent& r : recent_) {
         if (std::memcmp(r.tex_coords.data(), tex_coords.data(), sizeof tex_coords) == 0) {
-            last_ = {r, last_[0]};
+            last_ = r;
             return r.shape;
         }
     }
@@ -122,7 +117,7 @@ std::uint16_t PictureFits::look_up(const std::array<float, 4>& tex_coords)
     }
     recent_[next_recent_] = {tex_coords, shape};
     next_recent_ = (next_recent_ + 1) % recent_.size();
-    last_ = {Recent{tex_coords, shape}, last_[0]};
+    last_ = {tex_coords, shape};
     return shape;
 }
 

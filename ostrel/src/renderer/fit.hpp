@@ -62,10 +62,10 @@ public:
 
     // The shape for a sprite drawn from `tex_coords` (x, y, w, h in normalised sheet
     // coordinates, w or h negative for a mirrored picture). The last rectangle looked up is
-    // answered at once, the one before it and a few others seen a moment ago without hashing.
+    // answered at once, a few others seen a moment ago without hashing.
     [[gnu::always_inline]] std::uint16_t shape_of(const std::array<float, 4>& tex_coords)
     {
-        if (std::memcmp(last_[0].tex_coords.data(), tex_coords.data(), sizeof tex_coords) == 0) return last_[0].shape;
+        if (std::memcmp(last_.tex_coords.data(), tex_coords.data(), sizeof tex_coords) == 0) return last_.shape;
         return look_up(tex_coords);
     }
 
@@ -100,7 +100,7 @@ private:
     std::vector<std::uint8_t> alpha_;
     std::vector<ShapeLevels> shapes_{ShapeLevels{}};
     std::unordered_map<Key, std::uint16_t, KeyHash> known_;
-    std::array<Recent, 2> last_{};
+    Recent last_{};
     std::array<Recent, 4> recent_{};
     std::size_t next_recent_ = 0;
 };
