@@ -185,6 +185,26 @@ TEST(ListeningMeasures, ReadKnownSignals)
     });
     EXPECT_LT(twin_share(glide), 0.05);
 
+    // A melody of one note a beat, played again louder and with air above it, repeats its notes;
+    // played a fifth higher it does not.
+    const auto melody = [](double lift, double gain, double air) {
+        return [=](double t) {
+            const double notes[] = {0, 4, 7, 9};
+            const double hz = 440 * std::pow(2.0, (notes[static_cast<int>(t / 0.5) % 4] + lift) / 12);
+            return gain * (0.2 * sine(hz, t) + air * sine(9000, t));
+        };
+    };
+    const Stereo statement = signal(4, melody(0, 1, 0));
+    EXPECT_GT(beat_chroma_likeness(statement, 0.5, 0, 2, 4), 0.99);
+    Stereo pair = signal(4, melody(0, 1, 0));
+    const Stereo louder = signal(4, melody(0, 2, 0.05));
+    const Stereo fifth = signal(4, melody(7, 1, 0));
+    std::copy(louder.l.begin() + 2 * kRate, louder.l.end(), pair.l.begin() + 2 * kRate);
+    EXPECT_GT(beat_chroma_likeness(pair, 0.5, 0, 2, 4), 0.99);
+    std::copy(fifth.l.begin() + 2 * kRate, fifth.l.end(), pair.l.begin() + 2 * kRate);
+    std::copy(fifth.r.begin() + 2 * kRate, fifth.r.end(), pair.r.begin() + 2 * kRate);
+    EXPECT_LT(beat_chroma_likeness(pair, 0.5, 0, 2, 4), 0.5);
+
     // A tone that starts at its crest clicks; the same tone raised over 10 ms does not.
     EXPECT_GT(onset_step(signal(0.2, [](double t) { return 0.5 * sine(440, t + 0.25 / 440); })), 0.9);
     EXPECT_LT(onset_step(signal(0.2, [](double t) { return 0.5 * std::min(1.0, t / 0.01) * sine(440, t + 0.25 / 440); })), 0.1);
@@ -262,6 +282,15 @@ TEST_P(Tracks, DevelopInsteadOfRepeating)
     EXPECT_LE(twin_share(s), 0.15) << "too many moments come back unchanged";
     // A section that differs from another only in what sounds above 4 kHz is the same music.
     EXPECT_LE(twin_share(s, 4.0, 4000.0), 0.15) << "too many moments come back with only their air changed";
+}
+
+// Golden Glow's last eight bars bring its first eight back: they must come back with other notes
+// (new harmony, the theme moved and on another instrument), not as the same bars at another level.
+TEST(GoldenGlow, ReturnChangesItsNotes)
+{
+    constexpr double kBeat = 60.0 / 90.0;
+    const Stereo s = load("Golden_Glow.ogg");
+    EXPECT_LT(beat_chroma_likeness(s, kBeat, 0.0, 64 * kBeat, 32), 0.7) << "bars 17-24 repeat bars 1-8";
 }
 
 TEST_P(Tracks, KeepTheirBassInAMonoSpeaker)

@@ -277,6 +277,45 @@ BandShares band_shares(const Stereo& s)
             db_power((air - bed) / total)};
 }
 
+double beat_chroma_likeness(const Stereo& s, double beat_seconds, double first, double second, int beats)
+{
+    const auto beat = static_cast<std::size_t>(std::lround(beat_seconds * kRate));
+    if (beats <= 0 || beat == 0) return 0.0;
+    // A frame of at least a third of a second, so the pitch classes of low notes are told apart.
+    std::size_t frame = 16384;
+    while (frame < beat) frame *= 2;
+    Fft fft(static_cast<int>(frame));
+    const std::vector<float> mono = mono_of(s);
+    const auto chroma = [&](double at) {
+        // The beat carries its own window inside the longer, otherwise silent frame.
+        const auto from = static_cast<std::size_t>(std::lround(at * kRate));
+        for (std::size_t i = 0; i < fft.in.size(); ++i)
+            fft.in[i] = i < beat ? mono[(from + i) % mono.size()] *
+                                       static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / beat))
+                                 : 0.0f;
+        kiss_fftr(fft.cfg, fft.in.data(), fft.out.data());
+        std::array<double, 12> c{};
+        for (std::size_t b = fft.bin(60.0); b < fft.bin(4000.0); ++b) {
+            const auto pc = static_cast<std::size_t>(((std::lround(12.0 * std::log2(fft.hz(b) / 261.6256)) % 12) + 12) % 12);
+            c[pc] += double(fft.out[b].r) * fft.out[b].r + double(fft.out[b].i) * fft.out[b].i;
+        }
+        return c;
+    };
+    double sum = 0;
+    for (int k = 0; k < beats; ++k) {
+        const auto a = chroma(first + k * beat_seconds);
+        const auto b = chroma(second + k * beat_seconds);
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = 0; i < 12; ++i) {
+            ab += a[i] * b[i];
+            aa += a[i] * a[i];
+            bb += b[i] * b[i];
+        }
+        sum += aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+    }
+    return sum / beats;
+}
+
 double twin_share(const Stereo& s, double min_apart, double top_hz)
 {
     constexpr std::size_t kMoment = kRate / 2;

@@ -55,6 +55,12 @@ BandShares band_shares(const Stereo& s);
 // round the loop.
 double twin_share(const Stereo& s, double min_apart = 4.0, double top_hz = 16000.0);
 
+// How far a returning passage repeats the notes of the first: for `beats` beats of `beat_seconds`
+// from `first` and from `second` (seconds), the mean cosine of each pair of beats' chroma (the
+// energy from 60 Hz to 4 kHz folded into the twelve pitch classes). 1: the same notes in the same
+// places, whatever the level or the air above them.
+double beat_chroma_likeness(const Stereo& s, double beat_seconds, double first, double second, int beats);
+
 // The low end as a mono speaker plays it: the correlation of left and right below 200 Hz (1: one
 // centred source), and how much quieter (LU, integrated) the mono sum (L+R)/2 is than the stereo.
 struct MonoFold {
