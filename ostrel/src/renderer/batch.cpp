@@ -37,6 +37,11 @@ void RendererState::open_textured() {
 }
 
 void RendererState::draw_background_color(const std::array<float, 4>& color) {
+    // An opaque colour replaces every pixel (the blending keeps none of what was under it), so the
+    // batch not yet sent would be drawn only to be covered: a fade at full white hides a whole scene.
+    if (cull_unseen_ && color[3] >= 1.0f) {
+        instance_count_ = 0;
+    }
     if (textured_ || instance_count_ >= max_instances) {
         flush_buffers();
     }

@@ -54,11 +54,12 @@ class RendererState {
 public:
     static constexpr std::uint32_t max_instances = 65535;
 
-    // With `cull_offscreen`, sprites whose quad lies wholly outside the clip square are skipped,
-    // as the renderer asks; without, every sprite is queued, which is what logic tests recording
-    // the draws want.
-    explicit RendererState(InstanceSink& sink, bool cull_offscreen = false)
-        : sink_(&sink), cull_offscreen_(cull_offscreen) {}
+    // With `cull_unseen`, what no pixel can show is left out: sprites whose quad lies wholly
+    // outside the clip square, and whatever is still queued when an opaque background colour
+    // covers it. Without, every record is queued, which is what logic tests recording the draws
+    // want.
+    explicit RendererState(InstanceSink& sink, bool cull_unseen = false)
+        : sink_(&sink), cull_unseen_(cull_unseen) {}
 
     // Gives each sprite the shape its picture covers, where the sink takes shapes; null draws
     // every sprite whole. The fits outlive the state. What is queued is sent first.
@@ -75,7 +76,7 @@ public:
     // Records queued since the last flush, and whether they are sprites rather than flat colour.
     [[nodiscard]] std::uint32_t instance_count() const { return instance_count_; }
     [[nodiscard]] bool textured() const { return textured_; }
-    [[nodiscard]] bool culls_offscreen() const { return cull_offscreen_; }
+    [[nodiscard]] bool culls_unseen() const { return cull_unseen_; }
 
 private:
     // Makes room for one textured record: flushes a solid or full batch, opens a region.
@@ -93,7 +94,7 @@ private:
     Mat3 base_transform_{1.0f};
     std::uint32_t instance_count_ = 0;
     bool textured_ = true;
-    bool cull_offscreen_ = false;
+    bool cull_unseen_ = false;
 };
 
 // Whether the quad, corners (0,0)..(1,1) moved by `offset` and mapped by `m`, lies wholly outside
@@ -116,7 +117,7 @@ inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
 {
     const Mat3& m = sprite.transform;
     // Nothing of it can reach a pixel; the draw order of what remains is unchanged.
-    if (cull_offscreen_ && outside_clip(m, sprite.transform_offset)) {
+    if (cull_unseen_ && outside_clip(m, sprite.transform_offset)) {
         return;
     }
     if (!textured_ || instance_count_ >= max_instances || records_ == nullptr) [[unlikely]] {

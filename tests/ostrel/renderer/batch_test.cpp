@@ -167,7 +167,7 @@ TEST(Batch, DroppedSpriteNeitherSwitchesPipelinesNorReordersTheRest)
     RendererState state(sink, true);
     state.draw_background_color({1, 0, 0, 1});
     state.draw_sprite(placed(5, 5));
-    state.draw_background_color({0, 1, 0, 1});
+    state.draw_background_color({0, 1, 0, 0.5f});
     state.draw_sprite(numbered_sprite(1.0f));
     state.draw_sprite(placed(-5, 0));
     state.draw_sprite(numbered_sprite(2.0f));
@@ -179,6 +179,30 @@ TEST(Batch, DroppedSpriteNeitherSwitchesPipelinesNorReordersTheRest)
     ASSERT_EQ(sink.batches[1].records.size(), 2u);
     EXPECT_EQ(sink.batches[1].records[0].tex_coords[0], 1.0f);
     EXPECT_EQ(sink.batches[1].records[1].tex_coords[0], 2.0f);
+}
+
+// An opaque background colour covers all that came before it in the frame; while culling, what is
+// still queued is dropped rather than drawn and covered. A translucent one lets it show.
+TEST(Batch, OpaqueBackgroundDropsWhatItCovers)
+{
+    struct Case {
+        bool cull;
+        float alpha;
+        std::size_t batches;
+    } cases[] = {{true, 1.0f, 1}, {true, 0.5f, 2}, {false, 1.0f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cull " << c.cull << ", alpha " << c.alpha);
+        RecordingSink sink;
+        RendererState state(sink, c.cull);
+        state.draw_sprite(numbered_sprite(1.0f));
+        state.draw_sprite(numbered_sprite(2.0f));
+        state.draw_background_color({1, 1, 1, c.alpha});
+        state.flush_buffers();
+        ASSERT_EQ(sink.batches.size(), c.batches);
+        EXPECT_FALSE(sink.batches.back().textured);
+        ASSERT_EQ(sink.batches.back().records.size(), 1u);
+        EXPECT_EQ(sink.batches.back().records[0].alpha, c.alpha);
+    }
 }
 
 }  // namespace

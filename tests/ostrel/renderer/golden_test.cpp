@@ -145,6 +145,37 @@ protected:
         core_.reset();
     }
 
+    // A sink of its own beside the renderer's, drawing the shipped sheet into the window's
+    // framebuffer over the renderer's letterbox, for what `driver` offers.
+    struct OwnSink {
+        std::unique_ptr<renderer::GlSink> sink;
+        renderer::Sheet sheet;
+    };
+    static testing::AssertionResult make_sink(const renderer::DriverInfo& driver, OwnSink& own)
+    {
+        auto sink = renderer::GlSink::create(driver);
+        if (!sink) return testing::AssertionFailure() << sink.error();
+        auto image = png::load(quillow::sheet::file);
+        if (!image) return testing::AssertionFailure() << image.error().text;
+        auto sheet = renderer::create_sheet(*image, driver);
+        if (!sheet) return testing::AssertionFailure() << sheet.error();
+        own.sink = std::move(*sink);
+        own.sheet = std::move(*sheet);
+        own.sink->use_sheet(own.sheet.texture.get(), own.sheet.sampler.get());
+        own.sink->set_viewport(renderer_->target());
+        own.sink->set_scissor(renderer_->letterbox().scissor);
+        return testing::AssertionSuccess();
+    }
+    // Clears the window's framebuffer to black, as the renderer does before a frame.
+    static void clear_window()
+    {
+        renderer::gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        renderer::gl::api.Viewport(0, 0, width, height);
+        renderer::gl::api.Disable(GL_SCISSOR_TEST);
+        renderer::gl::api.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        renderer::gl::api.Clear(GL_COLOR_BUFFER_BIT);
+    }
+
     static inline std::shared_ptr<sdl::Core> core_;
     static inline std::unique_ptr<renderer::Renderer> renderer_;
 };
@@ -186,17 +217,10 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
         driver.version.minor = 3;
         driver.extensions.erase("GL_ARB_buffer_storage");
     }
-    auto sink = renderer::GlSink::create(driver);
-    ASSERT_TRUE(sink.has_value()) << sink.error();
-    auto image = png::load(quillow::sheet::file);
-    ASSERT_TRUE(image.has_value()) << image.error().text;
-    const auto sheet = renderer::create_sheet(*image, driver);
-    ASSERT_TRUE(sheet.has_value()) << sheet.error();
-    (*sink)->use_sheet(sheet->texture.get(), sheet->sampler.get());
-    (*sink)->set_viewport(renderer_->target());
-    (*sink)->set_scissor(renderer_->letterbox().scissor);
-    (*sink)->use_fits(renderer_->fits());
-    renderer::RendererState state(**sink, renderer_->state().culls_offscreen());
+    OwnSink own;
+    ASSERT_TRUE(make_sink(driver, own));
+    own.sink->use_fits(renderer_->fits());
+    renderer::RendererState state(*own.sink, renderer_->state().culls_unseen());
     state.fit_shapes(&renderer_->fits());
     const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
 
@@ -210,11 +234,7 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     const std::size_t frames = renderer::ring_regions * renderer::region_records / records + 2;
 
     for (std::size_t i = 0; i < frames; ++i) {
-        renderer::gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        renderer::gl::api.Viewport(0, 0, width, height);
-        renderer::gl::api.Disable(GL_SCISSOR_TEST);
-        renderer::gl::api.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        renderer::gl::api.Clear(GL_COLOR_BUFFER_BIT);
+        clear_window();
         state.set_base_transform(view);
         player->scene->draw(state, view);
         state.flush_buffers();
@@ -245,27 +265,55 @@ TEST_F(CullTest, SpriteWhollyOffScreenCostsNoDraw)
     }
 }
 
-// Every moment drawn with each sprite fitted to what its picture covers and drawn as its whole
-// quad: the same picture. A pixel may differ by one level where the two draw it from different
-// triangles, whose interpolated texture coordinates differ in the last bits and so round the
-// filtered colour the other way; a fragment the fitted shapes left out would differ by more.
-TEST_F(FittingTest, FittedShapesLeaveEveryMomentAsTheWholeQuadsDrawIt)
+// A background colour drawn opaque over sprites covers them all, so they are never sent; one that
+// lets them show through does not.
+TEST_F(CullTest, SpritesUnderAnOpaqueBackgroundCostNoDraw)
 {
     ASSERT_NE(renderer_, nullptr);
+    for (const auto& [alpha, draws] : {std::pair{1.0f, 1u}, std::pair{0.99f, 2u}}) {
+        scene::Scene scene;
+        scene.add_thinker(std::make_unique<test::DrawThinker>([&](renderer::RendererState& state, renderer::Mat3& view) {
+            for (int i = 0; i < 3; ++i) {
+                renderer::SpriteDrawInfo sprite;
+                sprite.transform = renderer::scale(renderer::translate(view, {300.0f * i, 360.0f}), {100.0f, 100.0f});
+                state.draw_sprite(sprite);
+            }
+            state.draw_background_color({1.0f, 1.0f, 1.0f, alpha});
+        }));
+        const auto before = renderer_->draw_count();
+        renderer_->draw(scene);
+        EXPECT_EQ(renderer_->draw_count() - before, std::uint64_t{draws}) << "background alpha " << alpha;
+    }
+}
+
+// Every moment as the renderer draws it (each sprite fitted to what its picture covers, nothing
+// sent that no pixel shows) and drawn plainly (every record the scene makes, each as its whole
+// quad): the same picture. A pixel may differ by one level where the two draw it from different
+// triangles, whose interpolated texture coordinates differ in the last bits and so round the
+// filtered colour the other way; a fragment left out that should have shown would differ by more.
+TEST_F(FittingTest, LeavingOutWhatCannotShowLeavesEveryMomentAsDrawnPlainly)
+{
+    ASSERT_NE(renderer_, nullptr);
+    OwnSink own;
+    ASSERT_TRUE(make_sink(renderer_->driver(), own));
+    renderer::RendererState plain(*own.sink);
+    const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
+
     for (const auto& moment : quillow::moments::all()) {
         SCOPED_TRACE(moment.name);
         auto player = moment.reach();
-        renderer_->state().fit_shapes(nullptr);
-        renderer_->draw(*player->scene);
+        clear_window();
+        plain.set_base_transform(view);
+        player->scene->draw(plain, view);
+        plain.flush_buffers();
         const test::Bytes whole = read_frame();
-        renderer_->state().fit_shapes(&renderer_->fits());
         renderer_->draw(*player->scene);
-        const test::Bytes fitted = read_frame();
+        const test::Bytes drawn = read_frame();
 
         int worst = 0;
         std::size_t worst_at = 0;
         for (std::size_t i = 0; i < whole.size(); ++i) {
-            const int d = std::abs(int(whole[i]) - int(fitted[i]));
+            const int d = std::abs(int(whole[i]) - int(drawn[i]));
             if (d > worst) worst = d, worst_at = i / 4;
         }
         EXPECT_LE(worst, 1) << "at pixel (" << worst_at % width << ", " << worst_at / width << " from the top)";
