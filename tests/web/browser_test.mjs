@@ -11,7 +11,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launch as launchBrowser } from './cdp.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const root = resolve(process.argv[2] ?? join(here, '../../build/web'));
@@ -60,15 +60,21 @@ function serve(folder, override = () => null) {
   return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
 }
 
+// Chromium without a display, drawing WebGL with SwiftShader, its screenshots in sRGB as drawn,
+// and nothing of its own going on (no updates, no throttling of a page it thinks unseen).
 async function launch() {
   const profile = mkdtempSync(join(tmpdir(), 'quillow-chromium-'));
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--force-color-profile=srgb', '--hide-scrollbars', '--mute-audio',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--disable-extensions', '--disable-default-apps', '--no-default-browser-check',
+                '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+                '--disable-backgrounding-occluded-windows', '--disable-dev-shm-usage', '--password-store=basic',
                 '--no-first-run', '--autoplay-policy=user-gesture-required', `--user-data-dir=${profile}`,
                 '--window-size=1280,720'];
+  // Chromium's sandbox refuses to run as root, as CI runs.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-                                           defaultViewport: { width: 1280, height: 720 } });
+  const browser = await launchBrowser(chromium, args, { width: 1280, height: 720 });
   return { browser, close: async () => { await browser.close(); rmSync(profile, { recursive: true, force: true }); } };
 }
 
@@ -84,7 +90,7 @@ async function eventually(timeout, test, every = 100) {
 
 // The page as shown, as RGBA rows from the top.
 async function shot(page) {
-  return decode(page, await page.screenshot({ type: 'png', encoding: 'base64' }));
+  return decode(page, await page.screenshot());
 }
 
 // A PNG given in base64, as RGBA rows from the top, decoded by the browser.
@@ -160,7 +166,7 @@ async function playTheGame(base) {
     const introDraws = drawRates();
 
     // A press leads through white to the pink focus screen.
-    await page.keyboard.press('Space');
+    await page.press('Space');
     let last = '';
     const pink = await eventually(30000, async () => {
       const image = await shot(page);
@@ -174,7 +180,7 @@ async function playTheGame(base) {
     const seen = reports().length;
     await eventually(40000, () => reports().length >= seen + 10);
     const rates = reports().slice(Math.max(seen, reports().length - 5));
-    await savesAPicture(page, lines);
+    await savesAPicture(browser, page, lines);
     const sorted = [...rates].sort((a, b) => a - b);
     const median = sorted[Math.floor(sorted.length / 2)] ?? 0;
     check('the rate report arrives at about 60 think steps a second', rates.length >= 5 && median >= 55 && median <= 65,
@@ -187,12 +193,11 @@ async function playTheGame(base) {
 }
 
 // F12 offers the frame as a PNG download, named as on the desktop and showing the same pink.
-async function savesAPicture(page, lines) {
+async function savesAPicture(browser, page, lines) {
   const folder = mkdtempSync(join(tmpdir(), 'quillow-downloads-'));
   try {
-    const session = await page.target().createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-    await page.keyboard.press('F12');
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+    await page.press('F12');
     let name = '';
     const saved = await eventually(30000, () => {
       name = readdirSync(folder).find((f) => /^quillow-\d{8}-\d{6}\.png$/.test(f)) ?? '';
