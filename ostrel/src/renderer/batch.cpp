@@ -67,17 +67,19 @@ void RendererState::flush_buffers() {
     if (instance_count_ == 0) {
         return;
     }
+    bool hides = false;
     if (shapes_ != nullptr && textured_) {
         if (pictures_ != nullptr) {
             for (std::uint32_t i = 0; i < instance_count_; ++i) {
                 shapes_[i] = fits_->shape_of(pictures_[i]);
+                hides |= fits_->hides(shapes_[i]);
             }
         } else {
             // Fitting was turned off while a batch was open.
             std::fill_n(shapes_, instance_count_, PictureFits::whole_quad);
         }
     }
-    sink_->submit(instance_count_, textured_);
+    sink_->submit(instance_count_, textured_, hides);
     // The region belongs to the GPU until the sink hands it out again.
     records_ = nullptr;
     shapes_ = nullptr;
@@ -88,9 +90,9 @@ SpriteInstance* RecordingSink::begin_batch() {
     return region_.data();
 }
 
-void RecordingSink::submit(std::uint32_t count, bool textured) {
+void RecordingSink::submit(std::uint32_t count, bool textured, bool hides) {
     const auto used = static_cast<std::ptrdiff_t>(std::min<std::size_t>(count, region_.size()));
-    batches.push_back(Batch{textured, std::vector<SpriteInstance>(region_.begin(), region_.begin() + used),
+    batches.push_back(Batch{textured, hides, std::vector<SpriteInstance>(region_.begin(), region_.begin() + used),
                             take_shapes_ ? std::vector<std::uint16_t>(shapes_.begin(), shapes_.begin() + used)
                                          : std::vector<std::uint16_t>{}});
 }

@@ -47,7 +47,9 @@ public:
     // draws every record as its whole quad. Asked for after `begin_batch`, valid as long.
     virtual std::uint16_t* batch_shapes() { return nullptr; }
     // Draw the first `count` records of the region with the textured (true) or solid pipeline.
-    virtual void submit(std::uint32_t count, bool textured) = 0;
+    // `hides`: some record's picture has an opaque box (`PictureFits::hides`), so what the batch
+    // covers of itself may be left out.
+    virtual void submit(std::uint32_t count, bool textured, bool hides) = 0;
 };
 
 class RendererState {
@@ -140,6 +142,7 @@ class RecordingSink final : public InstanceSink {
 public:
     struct Batch {
         bool textured;
+        bool hides;
         std::vector<SpriteInstance> records;
         std::vector<std::uint16_t> shapes;  // empty unless shapes are taken
     };
@@ -149,7 +152,7 @@ public:
 
     SpriteInstance* begin_batch() override;
     std::uint16_t* batch_shapes() override { return take_shapes_ ? shapes_.data() : nullptr; }
-    void submit(std::uint32_t count, bool textured) override;
+    void submit(std::uint32_t count, bool textured, bool hides) override;
 
     std::vector<Batch> batches;
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace ostrel::renderer {
 
@@ -89,7 +91,76 @@ PictureShape PictureFits::fit(const std::array<float, 4>& tex_coords, int level)
     for (std::size_t k = 0; k < 4; ++k) {
         shape.cuts[k] = static_cast<float>(std::max(0.0, texel_cuts[static_cast<std::size_t>(corners[k])]));
     }
+    shape.opaque = opaque_box(tex_coords, level);
     return shape;
+}
+
+std::array<float, 4> PictureFits::opaque_box(const std::array<float, 4>& tex_coords, int level) const
+{
+    const auto [x, y, w, h] = tex_coords;
+    // Only texels wholly inside the rectangle; `fit` has made sure it lies on the sheet.
+    const auto i0 = static_cast<std::int64_t>(std::ceil(double(std::min(x, x + w)) * width_));
+    const auto i1 = static_cast<std::int64_t>(std::floor(double(std::max(x, x + w)) * width_));
+    const auto j0 = static_cast<std::int64_t>(std::ceil(double(std::min(y, y + h)) * height_));
+    const auto j1 = static_cast<std::int64_t>(std::floor(double(std::max(y, y + h)) * height_));
+    // A point in texel t is read from at most `reach` texels either side of t, with one more for
+    // the last bits in which the marking box and the sprite's own triangles may place a pixel apart.
+    const auto reach = static_cast<std::int64_t>(std::ceil(filter_reach(level))) + 1;
+    const std::int64_t cols = i1 - i0, rows = j1 - j0;
+    if (cols <= 2 * reach || rows <= 2 * reach) return {};
+
+    // Texels that are not fully opaque, counted over the rectangle and its reach (past the sheet's
+    // edge counts as not opaque), as sums from the top left: then each texel's reach is one look.
+    const std::int64_t wx = cols + 2 * reach, wy = rows + 2 * reach;
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>((wx + 1) * (wy + 1)), 0);
+    const auto at = [&](std::int64_t i, std::int64_t j) -> std::uint32_t& {
+        return sums[static_cast<std::size_t>(j * (wx + 1) + i)];
+    };
+    for (std::int64_t j = 0; j < wy; ++j) {
+        const std::int64_t sy = j0 - reach + j;
+        std::uint32_t row = 0;
+        for (std::int64_t i = 0; i < wx; ++i) {
+            const std::int64_t sx = i0 - reach + i;
+            const bool on_sheet = sx >= 0 && sy >= 0 && sx < std::int64_t{width_} && sy < std::int64_t{height_};
+            row += !on_sheet || alpha_[static_cast<std::size_t>(sy) * width_ + static_cast<std::size_t>(sx)] != 255;
+            at(i + 1, j + 1) = at(i + 1, j) + row;
+        }
+    }
+    // Per texel of the rectangle, how many texels straight above it (itself included) have a wholly
+    // opaque reach; then the largest rectangle under those heights, row by row.
+    std::vector<std::int64_t> height(static_cast<std::size_t>(cols), 0);
+    std::vector<std::int64_t> stack;
+    std::int64_t best = 0, best_i0 = 0, best_i1 = 0, best_j0 = 0, best_j1 = 0;
+    for (std::int64_t j = 0; j < rows; ++j) {
+        for (std::int64_t i = 0; i < cols; ++i) {
+            // The reach of texel (i, j) spans window texels i .. i + 2 reach.
+            const std::uint32_t open = at(i + 2 * reach + 1, j + 2 * reach + 1) - at(i, j + 2 * reach + 1) -
+                                       at(i + 2 * reach + 1, j) + at(i, j);
+            auto& hgt = height[static_cast<std::size_t>(i)];
+            hgt = open == 0 ? hgt + 1 : 0;
+        }
+        stack.clear();
+        for (std::int64_t i = 0; i <= cols; ++i) {
+            const std::int64_t hgt = i < cols ? height[static_cast<std::size_t>(i)] : 0;
+            while (!stack.empty() && height[static_cast<std::size_t>(stack.back())] >= hgt) {
+                const std::int64_t top = height[static_cast<std::size_t>(stack.back())];
+                stack.pop_back();
+                const std::int64_t from = stack.empty() ? 0 : stack.back() + 1;
+                if (top * (i - from) > best) {
+                    best = top * (i - from);
+                    best_i0 = from, best_i1 = i, best_j0 = j + 1 - top, best_j1 = j + 1;
+                }
+            }
+            stack.push_back(i);
+        }
+    }
+    if (best == 0) return {};
+    const auto to_quad = [](double texel, std::uint32_t size, float origin, float extent) {
+        return static_cast<float>((texel / size - double(origin)) / double(extent));
+    };
+    const float qx0 = to_quad(double(i0 + best_i0), width_, x, w), qx1 = to_quad(double(i0 + best_i1), width_, x, w);
+    const float qy0 = to_quad(double(j0 + best_j0), height_, y, h), qy1 = to_quad(double(j0 + best_j1), height_, y, h);
+    return {std::min(qx0, qx1), std::min(qy0, qy1), std::max(qx0, qx1), std::max(qy0, qy1)};
 }
 
 std::uint16_t PictureFits::look_up(const std::array<float, 4>& tex_coords)
@@ -113,6 +184,7 @@ std::uint16_t PictureFits::look_up(const std::array<float, 4>& tex_coords)
             levels[static_cast<std::size_t>(level)] = fit(tex_coords, level);
         }
         shapes_.push_back(levels);
+        hides_.push_back(levels[0].opaque[0] < levels[0].opaque[2] ? 1 : 0);
         known_.emplace(key, shape);
     }
     recent_[next_recent_] = {tex_coords, shape};

@@ -11,6 +11,10 @@
 // covered texels within that level's reach of it. Sprites reading a level coarser than the last
 // fitted one are small on screen and drawn whole.
 //
+// Each shape also keeps an opaque box: where the picture hides whatever was drawn under it. The
+// renderer marks those boxes first and then leaves out the fragments of earlier sprites that they
+// cover, which would only be painted over.
+//
 // Shapes are found the first time a rectangle is drawn, from the sheet's own alpha, so nothing
 // about the pictures needs to be known in advance.
 
@@ -32,6 +36,9 @@ struct PictureShape {
     // How far each corner of the box is cut, in level-0 texels along both axes, for the quad's
     // corners (0, 0), (1, 0), (1, 1), (0, 1).
     std::array<float, 4> cuts{};
+    // A box in quad space where every texel the filter can read is fully opaque, so a sprite of
+    // full alpha replaces what is under it there; empty (x0 >= x1) where there is none.
+    std::array<float, 4> opaque{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // Levels 0 to `fitted_levels - 1` have shapes of their own.
@@ -70,6 +77,8 @@ public:
     }
 
     [[nodiscard]] const std::vector<ShapeLevels>& shapes() const { return shapes_; }
+    // Whether shape `shape` has an opaque box at level 0 (coarser levels only shrink it).
+    [[nodiscard]] bool hides(std::uint16_t shape) const { return hides_[shape] != 0; }
 
     // The shape of `tex_coords` read at `level`, worked out from the alpha without the table:
     // what `shape_of` stores for it.
@@ -94,11 +103,15 @@ private:
     };
 
     [[gnu::noinline]] std::uint16_t look_up(const std::array<float, 4>& tex_coords);
+    // The largest box of texels inside the rectangle whose reach at `level` is all fully opaque,
+    // in quad space; empty if there is none.
+    [[nodiscard]] std::array<float, 4> opaque_box(const std::array<float, 4>& tex_coords, int level) const;
 
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     std::vector<std::uint8_t> alpha_;
     std::vector<ShapeLevels> shapes_{ShapeLevels{}};
+    std::vector<std::uint8_t> hides_{0};
     std::unordered_map<Key, std::uint16_t, KeyHash> known_;
     Recent last_{};
     std::array<Recent, 4> recent_{};

@@ -39,6 +39,7 @@ namespace ostrel::renderer::gl {
     X(PFNGLGETACTIVEATTRIBPROC, GetActiveAttrib)                                    \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                              \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                                \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                                \
     X(PFNGLUNIFORM2FPROC, Uniform2f)                                                \
     X(PFNGLGENBUFFERSPROC, GenBuffers)                                              \
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                        \
@@ -61,6 +62,9 @@ namespace ostrel::renderer::gl {
     X(PFNGLCLEARCOLORPROC, ClearColor)                                              \
     X(PFNGLCLEARPROC, Clear)                                                        \
     X(PFNGLCOLORMASKPROC, ColorMask)                                                \
+    X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                \
+    X(PFNGLDEPTHMASKPROC, DepthMask)                                                \
+    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, GetFramebufferAttachmentParameteriv) \
     X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)                        \
     X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                                \
     X(PFNGLFRONTFACEPROC, FrontFace)                                                \

@@ -29,11 +29,20 @@ namespace ostrel::renderer {
 // blending leaves unchanged. Where the widened box meets the quad's edge, the corners on that edge
 // are not cut: the edge is then drawn between the quad's own corners, so a pixel centre lying
 // exactly on it is in or out as before, however the rasteriser snaps other vertices.
-static_assert(fitted_levels == 5 && filter_reach(0) == 2.25 + 1.0, "the vertex shader below spells these out");
+//
+// Every record has a depth of its own from its place in the frame, `u_FirstOrder` for the batch's
+// first: later records are nearer. Compiled with MARK_OPAQUE, the shader draws only each sprite's
+// opaque box instead (fit.hpp), where its level has one and the sprite is drawn at full alpha; any
+// other sprite collapses to a point. That pass writes depths only; the sprites themselves are then
+// drawn where nothing nearer marked the pixel, which leaves out what a later opaque part replaces.
+// The depth is exact: a whole number times a power of two taken from one.
+static_assert(fitted_levels == 5 && shape_table_rows == 15 && filter_reach(0) == 2.25 + 1.0,
+              "the vertex shader below spells these out");
 const std::string_view vertex_shader_source =
     "#version 140\n"
     "\n"
     "uniform vec2 u_TargetSize;\n"
+    "uniform float u_FirstOrder;\n"
     "uniform sampler2D t_Texture;\n"
     "uniform sampler2D t_Shapes;\n"
     "in vec2 a_Position;\n"
@@ -72,6 +81,13 @@ const std::string_view vertex_shader_source =
     "    vec2 corner = a_Position;\n"
     "    int shape = int(a_Shape + 0.5);\n"
     "    int level = int(max(ceil(lod), 0.0));\n"
+    "#ifdef MARK_OPAQUE\n"
+    "    corner = vec2(0.0);\n"
+    "    if (shape != 0 && level < 5 && a_Alpha >= 1.0) {\n"
+    "        vec4 opaque = texelFetch(t_Shapes, ivec2(shape, 10 + level), 0);\n"
+    "        corner = mix(opaque.xy, opaque.zw, a_Position);\n"
+    "    }\n"
+    "#else\n"
     "    if (shape != 0 && level < 5) {\n"
     "        vec4 box = texelFetch(t_Shapes, ivec2(shape, 2 * level), 0);\n"
     "        vec4 cuts = texelFetch(t_Shapes, ivec2(shape, 2 * level + 1), 0);\n"
@@ -89,6 +105,7 @@ const std::string_view vertex_shader_source =
     "        int k = int(a_Position.x + 0.5) + 3 * int(a_Position.y + 0.5) - 2 * int(a_Position.x + 0.5) * int(a_Position.y + 0.5);\n"
     "        corner = mix(from, to, a_Position) + a_Cut * cut[k] / size;\n"
     "    }\n"
+    "#endif\n"
     "    \n"
     "    mat3 instanceTransform = mat3(vec3(a_TransformCol1, 0.0), vec3(a_TransformCol2, 0.0), vec3(a_TransformCol3, 1.0));\n"
     "    vec2 position = (instanceTransform * vec3(corner + a_TransformOffset, 1.0)).xy;\n"
@@ -96,7 +113,7 @@ const std::string_view vertex_shader_source =
     "    v_Alpha = a_Alpha;\n"
     "    v_Color = a_Color;\n"
     "    \n"
-    "    gl_Position = vec4(position, 0.0, 1.0);\n"
+    "    gl_Position = vec4(position, 1.0 - (u_FirstOrder + float(gl_InstanceID)) * 2.384185791015625e-07, 1.0);\n"
     "}\n";
 
 const std::string_view solid_fragment_shader_source =
@@ -132,6 +149,17 @@ const std::string_view textured_fragment_shader_source =
     "    \n"
     "    color = color * vec4(v_Color, v_Alpha);\n"
     "    TargetScreen = color;\n"
+    "}\n";
+
+// The opaque boxes' pass writes no colour.
+const std::string_view mark_fragment_shader_source =
+    "#version 140\n"
+    "\n"
+    "out vec4 TargetScreen;\n"
+    "\n"
+    "void main()\n"
+    "{\n"
+    "    TargetScreen = vec4(0.0);\n"
     "}\n";
 
 std::string shader_text(std::string_view source, bool es)
@@ -216,9 +244,11 @@ bool is_known_input(std::string_view name)
     return false;
 }
 
-std::expected<gl::Program, std::string> link(std::string_view fragment_source, bool es)
+std::expected<gl::Program, std::string> link(std::string_view fragment_source, bool es, bool mark_opaque = false)
 {
-    auto vertex = compile(GL_VERTEX_SHADER, vertex_shader_source, es);
+    std::string vertex_source(vertex_shader_source);
+    if (mark_opaque) vertex_source.insert(vertex_source.find('\n') + 1, "#define MARK_OPAQUE\n");
+    auto vertex = compile(GL_VERTEX_SHADER, vertex_source, es);
     if (!vertex) return std::unexpected(vertex.error());
     auto fragment = compile(GL_FRAGMENT_SHADER, fragment_source, es);
     if (!fragment) return std::unexpected(fragment.error());
@@ -291,13 +321,16 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     sink->es_ = driver.version.es;
     take_error();
 
-    for (std::size_t p = 0; p < 2; ++p) {
-        auto program = link(p == 0 ? solid_fragment_shader_source : textured_fragment_shader_source, sink->es_);
+    const std::string_view fragment_sources[] = {solid_fragment_shader_source, textured_fragment_shader_source,
+                                                  mark_fragment_shader_source};
+    for (std::size_t p = 0; p < sink->programs_.size(); ++p) {
+        auto program = link(fragment_sources[p], sink->es_, p == mark_pipeline);
         if (!program) {
             return std::unexpected("Could not initialize graphics pipeline: " + program.error());
         }
         sink->programs_[p] = std::move(*program);
         sink->target_size_locations_[p] = gl::api.GetUniformLocation(sink->programs_[p].get(), "u_TargetSize");
+        sink->first_order_locations_[p] = gl::api.GetUniformLocation(sink->programs_[p].get(), "u_FirstOrder");
     }
 
     if (capabilities->divisor_from_extension) {
@@ -348,12 +381,13 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
                                instance_buffer_failure(ring_bytes + shape_ring_bytes, e, e == GL_NO_ERROR));
     }
 
-    // One texel per shape in each of two rows per fitted level: the box, then the cuts.
+    // One texel per shape in each of two rows per fitted level (the box, then the cuts), then a row
+    // per level for the opaque boxes.
     sink->shape_table_ = gl::make_texture();
     gl::api.ActiveTexture(GL_TEXTURE1);
     gl::api.BindTexture(GL_TEXTURE_2D, sink->shape_table_.get());
     gl::api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, static_cast<GLsizei>(PictureFits::max_shapes),
-                       2 * fitted_levels, 0, GL_RGBA, GL_FLOAT, nullptr);
+                       shape_table_rows, 0, GL_RGBA, GL_FLOAT, nullptr);
     gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -461,15 +495,18 @@ void GlSink::upload_new_shapes()
     const auto& shapes = fits_->shapes();
     if (uploaded_shapes_ == shapes.size()) return;
     const std::size_t count = shapes.size() - uploaded_shapes_;
-    // Row 2 L holds the boxes at level L, row 2 L + 1 the cuts.
-    constexpr std::size_t rows = 2 * fitted_levels;
+    // Row 2 L holds the boxes at level L, row 2 L + 1 the cuts, row 2 fitted_levels + L the opaque boxes.
+    constexpr std::size_t rows = shape_table_rows;
     std::vector<float> texels(count * 4 * rows);
+    const auto put = [&](const std::array<float, 4>& v, std::size_t row, std::size_t i) {
+        std::copy(v.begin(), v.end(), texels.begin() + std::ptrdiff_t((row * count + i) * 4));
+    };
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t level = 0; level < fitted_levels; ++level) {
             const PictureShape& shape = shapes[uploaded_shapes_ + i][level];
-            std::copy(shape.box.begin(), shape.box.end(), texels.begin() + std::ptrdiff_t(((2 * level) * count + i) * 4));
-            std::copy(shape.cuts.begin(), shape.cuts.end(),
-                      texels.begin() + std::ptrdiff_t(((2 * level + 1) * count + i) * 4));
+            put(shape.box, 2 * level, i);
+            put(shape.cuts, 2 * level + 1, i);
+            put(shape.opaque, 2 * fitted_levels + level, i);
         }
     }
     gl::api.ActiveTexture(GL_TEXTURE1);
@@ -479,7 +516,32 @@ void GlSink::upload_new_shapes()
     uploaded_shapes_ = shapes.size();
 }
 
-void GlSink::submit(std::uint32_t count, bool textured)
+void GlSink::begin_frame()
+{
+    order_ = 0;
+    gl::api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (!depth_known_ || depth_framebuffer_ != framebuffer_) {
+        // Hiding needs a depth buffer with room for every record's place in the frame.
+        const GLenum depth = framebuffer_ == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+        GLint type = GL_NONE;
+        GLint bits = 0;
+        gl::api.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, depth, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type != GL_NONE) {
+            gl::api.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, depth, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+        }
+        take_error();
+        depth_framebuffer_ = framebuffer_;
+        depth_known_ = true;
+        has_depth_ = bits >= 24;
+    }
+    frame_open_ = has_depth_;
+    if (!frame_open_) return;
+    gl::api.Disable(GL_SCISSOR_TEST);
+    gl::api.DepthMask(GL_TRUE);
+    gl::api.Clear(GL_DEPTH_BUFFER_BIT);
+}
+
+void GlSink::submit(std::uint32_t count, bool textured, bool hides)
 {
     // Only the used records are flushed for the GPU to read.
     const std::size_t first = region_ * region_records + cursor_;
@@ -524,12 +586,6 @@ void GlSink::submit(std::uint32_t count, bool textured)
     cursor_ += count;
     if (fits_ != nullptr) upload_new_shapes();
 
-    const std::size_t pipeline = textured ? 1 : 0;
-    gl::api.UseProgram(programs_[pipeline].get());
-    if (target_sizes_[pipeline] != viewport_) {
-        gl::api.Uniform2f(target_size_locations_[pipeline], float(viewport_.width), float(viewport_.height));
-        target_sizes_[pipeline] = viewport_;
-    }
     gl::api.ActiveTexture(GL_TEXTURE1);
     gl::api.BindTexture(GL_TEXTURE_2D, shape_table_.get());
     gl::api.ActiveTexture(GL_TEXTURE0);
@@ -542,20 +598,47 @@ void GlSink::submit(std::uint32_t count, bool textured)
     gl::api.Viewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     gl::api.Enable(GL_SCISSOR_TEST);
     gl::api.Scissor(scissor_.x, scissor_.y, scissor_.width, scissor_.height);
-    gl::api.Disable(GL_DEPTH_TEST);
     gl::api.Disable(GL_STENCIL_TEST);
     gl::api.Disable(GL_CULL_FACE);
     gl::api.Disable(GL_POLYGON_OFFSET_FILL);
     if (!es_) gl::api.Disable(GL_MULTISAMPLE);
     gl::api.FrontFace(GL_CCW);
     if (gl::api.PolygonMode != nullptr) gl::api.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    gl::api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl::api.Enable(GL_BLEND);
     gl::api.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
     gl::api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
 
-    gl::api.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(std::size(octagon_indices)), GL_UNSIGNED_SHORT,
-                                  nullptr, static_cast<GLsizei>(count));
+    // Each record's depth is its place in the frame; past what the depth buffer tells apart (some
+    // four million records) nothing more is hidden.
+    const std::uint32_t first_order = order_;
+    order_ = std::min(first_order + count, max_order);
+    const bool hide = frame_open_ && hides && textured && fits_ != nullptr && first_order + count <= max_order;
+    const auto draw = [&](std::size_t pipeline) {
+        gl::api.UseProgram(programs_[pipeline].get());
+        if (target_sizes_[pipeline] != viewport_) {
+            gl::api.Uniform2f(target_size_locations_[pipeline], float(viewport_.width), float(viewport_.height));
+            target_sizes_[pipeline] = viewport_;
+        }
+        gl::api.Uniform1f(first_order_locations_[pipeline], float(first_order));
+        gl::api.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(std::size(octagon_indices)),
+                                      GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+    };
+    if (hide) {
+        // First the opaque boxes, as depth only; then the sprites where nothing nearer was marked.
+        gl::api.Enable(GL_DEPTH_TEST);
+        gl::api.DepthFunc(GL_LESS);
+        gl::api.DepthMask(GL_TRUE);
+        gl::api.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        gl::api.Disable(GL_BLEND);
+        draw(mark_pipeline);
+        gl::api.DepthFunc(GL_LEQUAL);
+        gl::api.DepthMask(GL_FALSE);
+    } else {
+        gl::api.Disable(GL_DEPTH_TEST);
+    }
+    gl::api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::api.Enable(GL_BLEND);
+    draw(textured ? 1 : 0);
+    if (hide) gl::api.Disable(GL_DEPTH_TEST);
     draw_count_ += 1;
 }
 

@@ -20,6 +20,7 @@ namespace ostrel::renderer {
 extern const std::string_view vertex_shader_source;
 extern const std::string_view solid_fragment_shader_source;
 extern const std::string_view textured_fragment_shader_source;
+extern const std::string_view mark_fragment_shader_source;
 
 // Records stream through one buffer split into a ring of regions. Each region has room for a
 // full batch after any smaller ones before it, so batches pack into it until less than a full
@@ -29,6 +30,8 @@ constexpr std::size_t region_records = 2 * (RendererState::max_instances + 1);
 constexpr std::size_t ring_bytes = ring_regions * region_records * sizeof(SpriteInstance);
 // The shape numbers beside the records, laid out alike.
 constexpr std::size_t shape_ring_bytes = ring_regions * region_records * sizeof(std::uint16_t);
+// The shape table's rows: per fitted level the box and the cuts, then per level the opaque box.
+constexpr std::size_t shape_table_rows = 3 * fitted_levels;
 
 // A scissor or viewport rectangle in framebuffer pixels, origin bottom-left.
 struct PixelRect {
@@ -57,7 +60,12 @@ public:
 
     SpriteInstance* begin_batch() override;
     std::uint16_t* batch_shapes() override;
-    void submit(std::uint32_t count, bool textured) override;
+    void submit(std::uint32_t count, bool textured, bool hides) override;
+
+    // A new frame into the framebuffer set: where it has a depth buffer, clears it, and the
+    // frame's batches then leave out what their own opaque parts cover. A sink never told of
+    // frames draws everything.
+    void begin_frame();
 
     // Where the shapes numbered in the batches are found; the fits outlive the sink.
     void use_fits(const PictureFits& fits) { fits_ = &fits; }
@@ -81,9 +89,19 @@ private:
     // Copies shapes found since the last draw into the table the vertex shader reads.
     void upload_new_shapes();
 
-    std::array<gl::Program, 2> programs_;  // 0 solid, 1 textured
-    std::array<GLint, 2> target_size_locations_{-1, -1};
-    std::array<PixelRect, 2> target_sizes_{};  // the viewport each program last knew
+    static constexpr std::size_t mark_pipeline = 2;
+    // Records a frame can place apart in depth: 2^22, the depth buffer's 24 bits with room to spare.
+    static constexpr std::uint32_t max_order = 1u << 22;
+
+    std::array<gl::Program, 3> programs_;  // 0 solid, 1 textured, 2 the opaque boxes (depth only)
+    std::array<GLint, 3> target_size_locations_{-1, -1, -1};
+    std::array<GLint, 3> first_order_locations_{-1, -1, -1};
+    std::array<PixelRect, 3> target_sizes_{};  // the viewport each program last knew
+    std::uint32_t order_ = 0;                  // the next record's place in the frame
+    bool frame_open_ = false;                  // begun with a depth buffer to hide with
+    bool depth_known_ = false;
+    bool has_depth_ = false;
+    GLuint depth_framebuffer_ = 0;             // the framebuffer `has_depth_` was found for
     gl::Buffer ring_;
     gl::Buffer shape_ring_;
     gl::Texture shape_table_;

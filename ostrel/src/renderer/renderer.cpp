@@ -147,6 +147,7 @@ std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
     gl::api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl::api.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl::api.Clear(GL_COLOR_BUFFER_BIT);
+    sink_->begin_frame();
 
     const Mat3 view = view_transform(letterbox_);
     state_->set_base_transform(view);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <vector>
 
 #include "ostrel/src/renderer/batch.hpp"
 
@@ -202,6 +204,39 @@ TEST(Batch, OpaqueBackgroundDropsWhatItCovers)
         EXPECT_FALSE(sink.batches.back().textured);
         ASSERT_EQ(sink.batches.back().records.size(), 1u);
         EXPECT_EQ(sink.batches.back().records[0].alpha, c.alpha);
+    }
+}
+
+// A batch says whether any of its pictures has an opaque part, which the GL sink then uses to
+// leave out what that part covers.
+TEST(Batch, ABatchWithAnOpaquePictureSaysItHides)
+{
+    // A 64 x 32 sheet: the left half fully opaque, the right half half transparent.
+    png::Image sheet{64, 32, std::vector<std::uint8_t>(64 * 32 * 4, 0)};
+    for (std::size_t i = 0; i < 64 * 32; ++i) sheet.rgba[i * 4 + 3] = (i % 64) < 32 ? 255 : 128;
+    PictureFits fits(sheet);
+    struct Case {
+        const char* what;
+        std::vector<std::array<float, 4>> pictures;
+        bool hides;
+    } cases[] = {
+        {"opaque", {{0.0f, 0.0f, 0.5f, 1.0f}}, true},
+        {"translucent", {{0.5f, 0.0f, 0.5f, 1.0f}}, false},
+        {"one of each", {{0.5f, 0.0f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.5f, 1.0f}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSink sink(true);
+        RendererState state(sink);
+        state.fit_shapes(&fits);
+        for (const auto& picture : c.pictures) {
+            SpriteDrawInfo sprite;
+            sprite.tex_coords = picture;
+            state.draw_sprite(sprite);
+        }
+        state.flush_buffers();
+        ASSERT_EQ(sink.batches.size(), 1u);
+        EXPECT_EQ(sink.batches[0].hides, c.hides);
     }
 }
 

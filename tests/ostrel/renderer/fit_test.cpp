@@ -15,12 +15,12 @@ using ostrel::renderer::PictureShape;
 
 // A 40 x 20 sheet, transparent but for the texels `covered` says are drawn.
 template <class Covered>
-ostrel::png::Image sheet_where(Covered covered)
+ostrel::png::Image sheet_where(Covered covered, std::uint8_t alpha = 200)
 {
     ostrel::png::Image image{40, 20, std::vector<std::uint8_t>(40 * 20 * 4, 0)};
     for (std::uint32_t y = 0; y < image.height; ++y) {
         for (std::uint32_t x = 0; x < image.width; ++x) {
-            if (covered(int(x), int(y))) image.rgba[(y * image.width + x) * 4 + 3] = 200;
+            if (covered(int(x), int(y))) image.rgba[(y * image.width + x) * 4 + 3] = alpha;
         }
     }
     return image;
@@ -75,6 +75,40 @@ TEST(PictureFits, CoarserLevelsTakeInWhatTheFilterReachesPastTheRectangle)
     const PictureShape level1 = fits.fit(left_half, 1);
     EXPECT_GT(level1.box[2], 1.0f);
     EXPECT_LE(level1.box[0], 1.25f);
+}
+
+TEST(PictureFits, TheOpaqueBoxKeepsTheFiltersReachInsideFullyOpaqueTexels)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t alpha;
+        int level;
+        bool mirrored;
+        std::array<float, 4> opaque;  // empty: all zero
+    } cases[] = {
+        // The left half fully opaque, the sheet's edge and the transparent right half around it:
+        // each texel's reach at level 0 is 3.25 texels, so five texels in from every side are safe.
+        {"level 0", 255, 0, false, {0.25f, 0.25f, 0.75f, 0.75f}},
+        {"level 0 mirrored", 255, 0, true, {0.25f, 0.25f, 0.75f, 0.75f}},
+        // Level 1 reaches 5.5 texels: seven in.
+        {"level 1", 255, 1, false, {0.35f, 0.35f, 0.65f, 0.65f}},
+        // Level 2 reaches 10: nothing of the 20 texels is that far from the edge.
+        {"level 2", 255, 2, false, {}},
+        // Almost opaque does not hide what is under it.
+        {"alpha 254", 254, 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PictureFits fits(sheet_where([](int x, int) { return x < 20; }, c.alpha));
+        const PictureShape shape = fits.fit(c.mirrored ? std::array{0.5f, 0.0f, -0.5f, 1.0f} : left_half, c.level);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(shape.opaque[i], c.opaque[i], 1e-6f) << "edge " << i;
+    }
+    // One texel short of opaque in the middle takes away every box whose reach would read it.
+    const PictureFits holed(sheet_where([](int x, int y) { return x < 20 && !(x == 10 && y == 10); }, 255));
+    const PictureShape shape = holed.fit(left_half, 0);
+    const float x0 = shape.opaque[0] * 20, y0 = shape.opaque[1] * 20, x1 = shape.opaque[2] * 20, y1 = shape.opaque[3] * 20;
+    EXPECT_TRUE(x1 <= x0 || y1 <= y0 || x1 <= 10 - 4 || x0 >= 11 + 4 || y1 <= 10 - 4 || y0 >= 11 + 4)
+        << "[" << x0 << ", " << x1 << ") x [" << y0 << ", " << y1 << ") reaches the texel at (10, 10)";
 }
 
 TEST(PictureFits, RectanglesItCannotFitAreDrawnWhole)

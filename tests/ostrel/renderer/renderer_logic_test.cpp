@@ -185,10 +185,11 @@ TEST(Driver, InstanceBufferFailureIsSaidInPlainWords)
 
 TEST(Shaders, TextsHaveTheirExactLengths)
 {
-    EXPECT_EQ(vertex_shader_source.size(), 2757u);
+    EXPECT_EQ(vertex_shader_source.size(), 3093u);
     EXPECT_EQ(solid_fragment_shader_source.size(), 195u);
     EXPECT_EQ(textured_fragment_shader_source.size(), 338u);
-    for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source}) {
+    for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source,
+                            mark_fragment_shader_source}) {
         EXPECT_TRUE(text.starts_with("#version 140\n\n"));
         EXPECT_TRUE(text.ends_with("\n}\n"));
     }
@@ -196,7 +197,8 @@ TEST(Shaders, TextsHaveTheirExactLengths)
 
 TEST(Shaders, EsTextsDifferOnlyInTheirHeader)
 {
-    for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source}) {
+    for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source,
+                            mark_fragment_shader_source}) {
         EXPECT_EQ(shader_text(text, false), text);
         const std::string es = shader_text(text, true);
         const std::string_view header = "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n";
