@@ -59,7 +59,7 @@ void RendererState::fit_shapes(PictureFits* fits) {
     if (fits_ == nullptr) {
         pictures_.reset();
     } else if (pictures_ == nullptr) {
-        pictures_ = std::make_unique_for_overwrite<std::array<float, 4>[]>(max_instances);
+        pictures_ = std::make_unique_for_overwrite<Noted[]>(max_instances);
     }
 }
 
@@ -70,10 +70,14 @@ void RendererState::flush_buffers() {
     bool hides = false;
     if (shapes_ != nullptr && textured_) {
         if (pictures_ != nullptr) {
+            // How much of the screen the batch's opaque boxes cover, counting overlaps: marking them
+            // first costs every sprite's corners again, which pays only where they hide a lot.
+            float covered = 0.0f;
             for (std::uint32_t i = 0; i < instance_count_; ++i) {
-                shapes_[i] = fits_->shape_of(pictures_[i]);
-                hides |= fits_->hides(shapes_[i]);
+                shapes_[i] = fits_->shape_of(pictures_[i].tex_coords);
+                covered += pictures_[i].cover * fits_->opaque_share(shapes_[i]);
             }
+            hides = worth_hiding(covered, instance_count_);
         } else {
             // Fitting was turned off while a batch was open.
             std::fill_n(shapes_, instance_count_, PictureFits::whole_quad);

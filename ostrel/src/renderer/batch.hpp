@@ -55,6 +55,13 @@ public:
 class RendererState {
 public:
     static constexpr std::uint32_t max_instances = 65535;
+    // Whether opaque boxes covering `covered` of the clip square (4 is the whole screen) in a batch
+    // of `count` sprites are worth marking first: on a software rasteriser the marks cost about as
+    // much as a tenth of the screen, and each sprite's corners as much as a twenty-thousandth of it.
+    static constexpr bool worth_hiding(float covered, std::uint32_t count)
+    {
+        return covered >= 4.0f * (0.1f + float(count) / 20000.0f);
+    }
 
     // With `cull_unseen`, what no pixel can show is left out: sprites whose quad lies wholly
     // outside the clip square, and whatever is still queued when an opaque background colour
@@ -90,7 +97,11 @@ private:
     PictureFits* fits_ = nullptr;
     // Each queued sprite's sheet rectangle while fitting: its shape is looked up when the batch is
     // sent, in one tight loop, so that drawing a sprite stays a few stores in the caller's loop.
-    std::unique_ptr<std::array<float, 4>[]> pictures_;
+    struct Noted {
+        std::array<float, 4> tex_coords;
+        float cover;  // the quad's area in clip space where the sprite is drawn at full alpha, else 0
+    };
+    std::unique_ptr<Noted[]> pictures_;
     SpriteInstance* records_ = nullptr;  // the current batch region, null until written
     std::uint16_t* shapes_ = nullptr;    // beside it, where shapes are taken
     Mat3 base_transform_{1.0f};
@@ -133,7 +144,10 @@ inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
     r.tex_coords = sprite.tex_coords;
     r.color = sprite.color;
     r.alpha = sprite.alpha;
-    if (pictures_ != nullptr) pictures_[instance_count_] = sprite.tex_coords;
+    if (pictures_ != nullptr) {
+        pictures_[instance_count_] = {sprite.tex_coords,
+                                      sprite.alpha >= 1.0f ? std::fabs(m[0][0] * m[1][1] - m[0][1] * m[1][0]) : 0.0f};
+    }
     instance_count_ += 1;
 }
 

@@ -184,7 +184,8 @@ std::uint16_t PictureFits::look_up(const std::array<float, 4>& tex_coords)
             levels[static_cast<std::size_t>(level)] = fit(tex_coords, level);
         }
         shapes_.push_back(levels);
-        hides_.push_back(levels[0].opaque[0] < levels[0].opaque[2] ? 1 : 0);
+        const auto& opaque = levels[0].opaque;
+        opaque_shares_.push_back(std::max(0.0f, opaque[2] - opaque[0]) * std::max(0.0f, opaque[3] - opaque[1]));
         known_.emplace(key, shape);
     }
     recent_[next_recent_] = {tex_coords, shape};

@@ -77,8 +77,9 @@ public:
     }
 
     [[nodiscard]] const std::vector<ShapeLevels>& shapes() const { return shapes_; }
-    // Whether shape `shape` has an opaque box at level 0 (coarser levels only shrink it).
-    [[nodiscard]] bool hides(std::uint16_t shape) const { return hides_[shape] != 0; }
+    // The share of the quad that shape `shape`'s opaque box takes at level 0 (coarser levels only
+    // shrink it); 0 where it has none.
+    [[nodiscard]] float opaque_share(std::uint16_t shape) const { return opaque_shares_[shape]; }
 
     // The shape of `tex_coords` read at `level`, worked out from the alpha without the table:
     // what `shape_of` stores for it.
@@ -111,7 +112,7 @@ private:
     std::uint32_t height_ = 0;
     std::vector<std::uint8_t> alpha_;
     std::vector<ShapeLevels> shapes_{ShapeLevels{}};
-    std::vector<std::uint8_t> hides_{0};
+    std::vector<float> opaque_shares_{0.0f};
     std::unordered_map<Key, std::uint16_t, KeyHash> known_;
     Recent last_{};
     std::array<Recent, 4> recent_{};

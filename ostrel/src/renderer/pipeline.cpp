@@ -203,7 +203,12 @@ constexpr float octagon_vertices[] = {
     0.0f, 0.0f, 1.0f,  0.0f,  1.0f, 0.0f, -1.0f, 0.0f,  1.0f, 0.0f, 0.0f, 1.0f,  1.0f, 1.0f, 0.0f,  -1.0f,
     1.0f, 1.0f, -1.0f, 0.0f,  0.0f, 1.0f, 1.0f,  0.0f,  0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f,  1.0f,
 };
-constexpr std::uint16_t octagon_indices[] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
+// The fan over the octagon; then the quad's four corners alone, which the octagon's even vertices
+// are when uncut, for the opaque boxes.
+constexpr std::uint16_t shape_indices[] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7, 0, 2, 4, 0, 4, 6};
+constexpr GLsizei octagon_index_count = 18;
+constexpr GLsizei corner_index_count = 6;
+static_assert(std::size(shape_indices) == octagon_index_count + corner_index_count);
 
 // A shader's or program's info log, through the matching pair of GL queries.
 template <class GetIv, class GetLog>
@@ -411,7 +416,7 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
 
     sink->indices_ = gl::make_buffer();
     gl::api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sink->indices_.get());
-    gl::api.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof octagon_indices, octagon_indices, GL_STATIC_DRAW);
+    gl::api.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof shape_indices, shape_indices, GL_STATIC_DRAW);
 
     // The instance attributes point into the rings; each draw sets their offset.
     for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
@@ -535,10 +540,7 @@ void GlSink::begin_frame()
         has_depth_ = bits >= 24;
     }
     frame_open_ = has_depth_;
-    if (!frame_open_) return;
-    gl::api.Disable(GL_SCISSOR_TEST);
-    gl::api.DepthMask(GL_TRUE);
-    gl::api.Clear(GL_DEPTH_BUFFER_BIT);
+    depth_cleared_ = false;
 }
 
 void GlSink::submit(std::uint32_t count, bool textured, bool hides)
@@ -619,10 +621,21 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides)
             target_sizes_[pipeline] = viewport_;
         }
         gl::api.Uniform1f(first_order_locations_[pipeline], float(first_order));
-        gl::api.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(std::size(octagon_indices)),
-                                      GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+        const bool corners = pipeline == mark_pipeline;
+        gl::api.DrawElementsInstanced(
+            GL_TRIANGLES, corners ? corner_index_count : octagon_index_count, GL_UNSIGNED_SHORT,
+            reinterpret_cast<const void*>(corners ? octagon_index_count * sizeof(std::uint16_t) : 0),
+            static_cast<GLsizei>(count));
     };
     if (hide) {
+        if (!depth_cleared_) {
+            // Cleared for the first batch of the frame that hides; before it nothing was marked.
+            gl::api.Disable(GL_SCISSOR_TEST);
+            gl::api.DepthMask(GL_TRUE);
+            gl::api.Clear(GL_DEPTH_BUFFER_BIT);
+            gl::api.Enable(GL_SCISSOR_TEST);
+            depth_cleared_ = true;
+        }
         // First the opaque boxes, as depth only; then the sprites where nothing nearer was marked.
         gl::api.Enable(GL_DEPTH_TEST);
         gl::api.DepthFunc(GL_LESS);

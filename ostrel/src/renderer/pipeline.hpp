@@ -99,6 +99,7 @@ private:
     std::array<PixelRect, 3> target_sizes_{};  // the viewport each program last knew
     std::uint32_t order_ = 0;                  // the next record's place in the frame
     bool frame_open_ = false;                  // begun with a depth buffer to hide with
+    bool depth_cleared_ = false;               // since the frame began
     bool depth_known_ = false;
     bool has_depth_ = false;
     GLuint depth_framebuffer_ = 0;             // the framebuffer `has_depth_` was found for

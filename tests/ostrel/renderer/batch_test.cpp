@@ -207,31 +207,42 @@ TEST(Batch, OpaqueBackgroundDropsWhatItCovers)
     }
 }
 
-// A batch says whether any of its pictures has an opaque part, which the GL sink then uses to
-// leave out what that part covers.
-TEST(Batch, ABatchWithAnOpaquePictureSaysItHides)
+// A batch says whether its pictures' opaque parts cover enough of the screen to be worth marking
+// first, so that what they cover can be left out.
+TEST(Batch, ABatchSaysWhetherItsOpaquePartsAreWorthHidingWith)
 {
     // A 64 x 32 sheet: the left half fully opaque, the right half half transparent.
     png::Image sheet{64, 32, std::vector<std::uint8_t>(64 * 32 * 4, 0)};
     for (std::size_t i = 0; i < 64 * 32; ++i) sheet.rgba[i * 4 + 3] = (i % 64) < 32 ? 255 : 128;
     PictureFits fits(sheet);
+    constexpr std::array<float, 4> opaque{0.0f, 0.0f, 0.5f, 1.0f};
+    constexpr std::array<float, 4> translucent{0.5f, 0.0f, 0.5f, 1.0f};
+    struct Drawn {
+        std::array<float, 4> picture;
+        float size;  // of the quad in clip space: 2 is the whole screen
+        float alpha;
+    };
     struct Case {
         const char* what;
-        std::vector<std::array<float, 4>> pictures;
+        std::vector<Drawn> sprites;
         bool hides;
     } cases[] = {
-        {"opaque", {{0.0f, 0.0f, 0.5f, 1.0f}}, true},
-        {"translucent", {{0.5f, 0.0f, 0.5f, 1.0f}}, false},
-        {"one of each", {{0.5f, 0.0f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.5f, 1.0f}}, true},
+        {"an opaque picture filling the screen", {{opaque, 2.0f, 1.0f}}, true},
+        {"the same picture faded", {{opaque, 2.0f, 0.9f}}, false},
+        {"a translucent picture", {{translucent, 2.0f, 1.0f}}, false},
+        {"an opaque picture a tenth of the screen wide", {{opaque, 0.2f, 1.0f}}, false},
+        {"a translucent one over an opaque one", {{opaque, 2.0f, 1.0f}, {translucent, 2.0f, 1.0f}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingSink sink(true);
         RendererState state(sink);
         state.fit_shapes(&fits);
-        for (const auto& picture : c.pictures) {
+        for (const Drawn& d : c.sprites) {
             SpriteDrawInfo sprite;
-            sprite.tex_coords = picture;
+            sprite.transform = scale(Mat3(1.0f), {d.size, d.size});
+            sprite.tex_coords = d.picture;
+            sprite.alpha = d.alpha;
             state.draw_sprite(sprite);
         }
         state.flush_buffers();
