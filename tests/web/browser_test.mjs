@@ -1,20 +1,25 @@
 // Plays the browser build (build/web, from scripts/web) in Debian's headless Chromium, the way a
 // player meets it: the page is served on 127.0.0.1, the start button clicked, and the game watched
 // through its console, its audio context and screenshots of the page. A second run serves a
-// broken data file and expects a clear message on the page.
+// broken data file and expects a clear message on the page. Then the screenshots tool draws the
+// same moments in the browser (build/web-moments, from scripts/web --moments) and on the desktop
+// (build/test), and the pictures are compared.
 //
 // Usage: node tests/web/browser_test.mjs [build/web]
 // Prints one line per check and a closing "N passed, N failed"; exits 1 when a check failed.
 
+import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve } from 'node:path';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch as launchBrowser } from './cdp.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const root = resolve(process.argv[2] ?? join(here, '../../build/web'));
+const source = resolve(here, '../..');
+const root = resolve(process.argv[2] ?? join(source, 'build/web'));
+const build = dirname(root);
 const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
 // Linear (0.9, 0.7, 0.8) stored as sRGB: the focus scene's background, as on the desktop.
@@ -93,18 +98,23 @@ async function shot(page) {
   return decode(page, await page.screenshot());
 }
 
+// Run in the page: a PNG given in base64 as the browser decodes it, an ImageData.
+const decodeInPage = `async (data) => {
+  const image = new Image();
+  image.src = 'data:image/png;base64,' + data;
+  await image.decode();
+  const canvas = new OffscreenCanvas(image.width, image.height);
+  const context = canvas.getContext('2d');
+  context.drawImage(image, 0, 0);
+  return context.getImageData(0, 0, image.width, image.height);
+}`;
+
 // A PNG given in base64, as RGBA rows from the top, decoded by the browser.
 async function decode(page, png) {
-  return page.evaluate(async (data) => {
-    const image = new Image();
-    image.src = 'data:image/png;base64,' + data;
-    await image.decode();
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    return { width: image.width, height: image.height,
-             rgba: Array.from(context.getImageData(0, 0, image.width, image.height).data) };
-  }, png);
+  return page.evaluate(`async (data) => {
+    const image = await (${decodeInPage})(data);
+    return { width: image.width, height: image.height, rgba: Array.from(image.data) };
+  }`, png);
 }
 
 const at = (image, x, y) => image.rgba.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 3);
@@ -124,16 +134,36 @@ function titleLetters(image) {
   return count;
 }
 
+// What the page prints, and its errors, as lines; and the think steps and frames reported in them.
+function listen(page) {
+  const lines = [];
+  page.on('console', (message) => lines.push(message.text()));
+  page.on('pageerror', (error) => lines.push('page error: ' + error.message));
+  const reports = () => lines.map((l) => /^Think FPS: (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
+  return {
+    lines,
+    reports,
+    steps: () => reports().reduce((a, b) => a + b, 0),
+    drawRates: () => lines.map((l) => /Draw FPS: (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1])),
+  };
+}
+
+// Waits for the focus scene's pink at the edges; the last look at them, and whether it came.
+async function reachesFocus(page) {
+  let last = '';
+  const pink = await eventually(30000, async () => {
+    const image = await shot(page);
+    last = describe(image);
+    return edgePoints.every(([x, y]) => near(at(image, x, y), focusPink, 6));
+  }, 50);
+  return { pink, last };
+}
+
 async function playTheGame(base) {
   const { browser, close } = await launch();
   try {
     const page = await browser.newPage();
-    const lines = [];
-    page.on('console', (message) => lines.push(message.text()));
-    page.on('pageerror', (error) => lines.push('page error: ' + error.message));
-    const reports = () => lines.map((l) => /^Think FPS: (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
-    const steps = () => reports().reduce((a, b) => a + b, 0);
-    const drawRates = () => lines.map((l) => /Draw FPS: (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
+    const { lines, reports, steps, drawRates } = listen(page);
 
     await page.goto(base + '/index.html');
     const ready = await eventually(60000, () => page.$eval('#start', (b) => !b.disabled));
@@ -167,12 +197,7 @@ async function playTheGame(base) {
 
     // A press leads through white to the pink focus screen.
     await page.press('Space');
-    let last = '';
-    const pink = await eventually(30000, async () => {
-      const image = await shot(page);
-      last = describe(image);
-      return edgePoints.every(([x, y]) => near(at(image, x, y), focusPink, 6));
-    }, 50);
+    const { pink, last } = await reachesFocus(page);
     check('a key press reaches the focus scene (its pink, stored as sRGB)', pink, last);
 
     // About 60 think steps a second where the browser draws in time: the focus scene is light
@@ -234,6 +259,100 @@ async function brokenData(base, what) {
   }
 }
 
+// Moments of the intro (the title card over a field of small flowers), the growing scene (rings
+// of flowers at many sizes) and space (single-pixel stars and the end card's glow), as the
+// screenshots tool names them.
+const moments = ['1-intro.png', '3-growing.png', '8-space.png'];
+// How far the browser's picture of a moment may stray from the desktop's, in levels of 255: the
+// per-channel mean and 99th percentile of the difference. Both renderers compute the same picture
+// in floating point and differ by rounding, a level on many pixels (measured: mean 0.05 to 0.6,
+// 99th percentile 1). Without the sRGB encoding the mean was 33 to 69; without the title or end
+// card the 99th percentile was 204 and 236; with small sprites read from the full-size picture
+// instead of their mip levels it was 5 to 21.
+const momentTolerance = { mean: 1, p99: 3 };
+
+// The per-channel difference between two PNGs given in base64 (decoded by the browser): its mean
+// and 99th percentile, each the largest of red, green and blue.
+async function difference(page, a, b) {
+  return page.evaluate(`async (pictures) => {
+    const decode = ${decodeInPage};
+    const [x, y] = [await decode(pictures[0]), await decode(pictures[1])];
+    if (x.width !== y.width || x.height !== y.height) {
+      return { size: x.width + ' x ' + x.height + ' against ' + y.width + ' x ' + y.height };
+    }
+    const counts = [0, 1, 2].map(() => new Float64Array(256));
+    for (let i = 0; i < x.data.length; i += 4) {
+      for (let c = 0; c < 3; ++c) counts[c][Math.abs(x.data[i + c] - y.data[i + c])] += 1;
+    }
+    const pixels = x.width * x.height;
+    let mean = 0;
+    let p99 = 0;
+    for (const count of counts) {
+      let sum = 0;
+      let seen = 0;
+      let percentile = -1;
+      for (let d = 0; d < 256; ++d) {
+        sum += d * count[d];
+        seen += count[d];
+        if (percentile < 0 && seen >= 0.99 * pixels) percentile = d;
+      }
+      mean = Math.max(mean, sum / pixels);
+      p99 = Math.max(p99, percentile);
+    }
+    return { mean, p99 };
+  }`, [a, b]);
+}
+
+// Each moment drawn by the screenshots tool on the desktop (build/test, on Mesa through SDL's
+// offscreen driver) and in the browser (its page calls the tool's main and reads the picture back
+// from the page's memory file system). Both pictures are kept in build/web-moment-pictures/.
+async function sameMoments(base) {
+  const kept = join(build, 'web-moment-pictures');
+  rmSync(kept, { recursive: true, force: true });
+  mkdirSync(join(kept, 'browser'), { recursive: true });
+  const tool = join(build, 'test/tools/screenshots/screenshots');
+  try {
+    execFileSync(tool, [join(kept, 'desktop'), ...moments], { cwd: source, stdio: 'pipe' });
+  } catch (error) {
+    check('the desktop draws the moments', false, `${tool}: ${error.stderr ?? error.message}`);
+    return;
+  }
+  const { browser, close } = await launch();
+  try {
+    for (const name of moments) {
+      const page = await browser.newPage();
+      const lines = [];
+      page.on('console', (message) => lines.push(message.text()));
+      page.on('pageerror', (error) => lines.push('page error: ' + error.message));
+      await page.goto(base + '/index.html');
+      const ready = await eventually(60000, () => page.evaluate(() => globalThis.momentsReady === true));
+      const drawn = ready && await page.evaluate((file) => {
+        try {
+          if (Module.callMain(['/pictures', file]) !== 0) return null;
+          return btoa(Array.from(Module.FS.readFile('/pictures/' + file), (b) => String.fromCharCode(b)).join(''));
+        } catch (error) {
+          console.error(String(error));
+          return null;
+        }
+      }, name);
+      if (!drawn) {
+        check(`${name} is drawn in the browser`, false, lines.slice(-5).join(' | '));
+      } else {
+        writeFileSync(join(kept, 'browser', name), Buffer.from(drawn, 'base64'));
+        const desktop = readFileSync(join(kept, 'desktop', name)).toString('base64');
+        const d = await difference(page, drawn, desktop);
+        const ok = d.size === undefined && d.mean <= momentTolerance.mean && d.p99 <= momentTolerance.p99;
+        check(`${name} drawn in the browser matches the desktop's`, ok,
+              d.size ?? `mean difference ${d.mean.toFixed(2)}, 99th percentile ${d.p99} (at most ` +
+                        `${momentTolerance.mean} and ${momentTolerance.p99})`);
+      }
+      await page.close();
+    }
+  } finally {
+    await close();
+  }
+}
+
 const good = await serve(root);
 try {
   await playTheGame(`http://127.0.0.1:${good.address().port}`);
@@ -252,6 +371,13 @@ try {
   await brokenData(`http://127.0.0.1:${bad.address().port}`, 'a cut-off data file');
 } finally {
   bad.close();
+}
+
+const momentsPage = await serve(join(build, 'web-moments'));
+try {
+  await sameMoments(`http://127.0.0.1:${momentsPage.address().port}`);
+} finally {
+  momentsPage.close();
 }
 
 const failed = results.filter((ok) => !ok).length;

@@ -3,7 +3,8 @@
 // 1920 × 1080), and writes them as true-colour PNGs: the named ones (such as 3-growing.png), or
 // all of them. Run it from the source tree (the renderer reads data/texture.png from the working
 // directory). The moments are played from the shared fixed seed by a scripted keyboard, so the
-// pictures come out the same on every run with the same driver.
+// pictures come out the same on every run with the same driver. Built for the browser, it draws on
+// its page's canvas with WebGL 2, and the browser test holds its pictures against the desktop's.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -204,10 +205,12 @@ int main(int argc, char** argv)
     }
     try {
         std::filesystem::create_directories(request->dir);
+#ifndef __EMSCRIPTEN__  // in the browser, the page's canvas is the window
         // No display: SDL's offscreen driver gives a real GL context without a window.
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#endif
         auto core = ostrel::sdl::Core::init();
         if (!core) throw std::runtime_error(core.error());
         auto video = ostrel::sdl::Subsystem::init(*core, SDL_INIT_VIDEO);
