@@ -7,10 +7,13 @@
 #include <SDL.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
 #include "ostrel/src/renderer/batch.hpp"
+#include "ostrel/src/png.hpp"
+#include "ostrel/src/renderer/fit.hpp"
 #include "ostrel/src/renderer/gl.hpp"
 #include "ostrel/src/renderer/renderer.hpp"
 #include "ostrel/src/scene.hpp"
@@ -52,6 +55,28 @@ void BM_BatchOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_BatchOnly)->Arg(1000)->Arg(65535);
+
+// What the first frame to draw a picture pays for finding its shapes at every fitted level: the
+// covered octagon and the opaque box. The largest pictures on the sheet (0 head, 1 title,
+// 2 backdrop, 3 stem), each found afresh.
+void BM_FitFirstDraw(benchmark::State& state)
+{
+    auto image = ostrel::png::load(quillow::sheet::file);
+    if (!image) {
+        state.SkipWithError(image.error().text.c_str());
+        return;
+    }
+    const std::array<float, 4> pictures[] = {quillow::sheet::head, quillow::sheet::title, quillow::sheet::backdrop,
+                                             quillow::sheet::stem};
+    const auto& picture = pictures[static_cast<std::size_t>(state.range(0))];
+    for (auto _ : state) {
+        state.PauseTiming();
+        PictureFits fits(*image);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(fits.shape_of(picture));
+    }
+}
+BENCHMARK(BM_FitFirstDraw)->ArgName("picture")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 struct GlContext {
     std::shared_ptr<ostrel::sdl::Core> core;

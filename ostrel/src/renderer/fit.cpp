@@ -14,7 +14,23 @@ PictureFits::PictureFits(const png::Image& sheet)
     for (std::size_t i = 0; i < alpha_.size(); ++i) alpha_[i] = sheet.rgba[i * 4 + 3];
 }
 
+namespace {
+
+// How far round a texel the filter may read at `level`, in whole texels, with one more for the
+// last bits in which the marking box and the sprite's own triangles may place a pixel apart.
+std::int64_t opaque_reach(int level)
+{
+    return static_cast<std::int64_t>(std::ceil(filter_reach(level))) + 1;
+}
+
+}  // namespace
+
 PictureShape PictureFits::fit(const std::array<float, 4>& tex_coords, int level) const
+{
+    return fit(tex_coords, level, opaque_texels(tex_coords));
+}
+
+PictureShape PictureFits::fit(const std::array<float, 4>& tex_coords, int level, const TexelBox& opaque) const
 {
     const auto [x, y, w, h] = tex_coords;
     const float left = std::min(x, x + w);
@@ -91,21 +107,32 @@ PictureShape PictureFits::fit(const std::array<float, 4>& tex_coords, int level)
     for (std::size_t k = 0; k < 4; ++k) {
         shape.cuts[k] = static_cast<float>(std::max(0.0, texel_cuts[static_cast<std::size_t>(corners[k])]));
     }
-    shape.opaque = opaque_box(tex_coords, level);
+    // Each texel of the level-0 box reads only opaque texels within its reach there, so the box less
+    // the further reach of this level does here.
+    const std::int64_t inset = opaque_reach(level) - opaque_reach(0);
+    const std::int64_t oi0 = opaque.i0 + inset, oi1 = opaque.i1 - inset;
+    const std::int64_t oj0 = opaque.j0 + inset, oj1 = opaque.j1 - inset;
+    if (oi0 < oi1 && oj0 < oj1) {
+        const float ox0 = to_quad(double(oi0), width_, x, w), ox1 = to_quad(double(oi1), width_, x, w);
+        const float oy0 = to_quad(double(oj0), height_, y, h), oy1 = to_quad(double(oj1), height_, y, h);
+        shape.opaque = {std::min(ox0, ox1), std::min(oy0, oy1), std::max(ox0, ox1), std::max(oy0, oy1)};
+    }
     return shape;
 }
 
-std::array<float, 4> PictureFits::opaque_box(const std::array<float, 4>& tex_coords, int level) const
+PictureFits::TexelBox PictureFits::opaque_texels(const std::array<float, 4>& tex_coords) const
 {
     const auto [x, y, w, h] = tex_coords;
-    // Only texels wholly inside the rectangle; `fit` has made sure it lies on the sheet.
+    const bool inside = std::min(x, x + w) >= 0.0f && std::min(y, y + h) >= 0.0f && std::max(x, x + w) <= 1.0f &&
+                        std::max(y, y + h) <= 1.0f;
+    if (!inside || !std::isfinite(w) || !std::isfinite(h)) return {};
+    // Only texels wholly inside the rectangle.
     const auto i0 = static_cast<std::int64_t>(std::ceil(double(std::min(x, x + w)) * width_));
     const auto i1 = static_cast<std::int64_t>(std::floor(double(std::max(x, x + w)) * width_));
     const auto j0 = static_cast<std::int64_t>(std::ceil(double(std::min(y, y + h)) * height_));
     const auto j1 = static_cast<std::int64_t>(std::floor(double(std::max(y, y + h)) * height_));
-    // A point in texel t is read from at most `reach` texels either side of t, with one more for
-    // the last bits in which the marking box and the sprite's own triangles may place a pixel apart.
-    const auto reach = static_cast<std::int64_t>(std::ceil(filter_reach(level))) + 1;
+    // A point in texel t is read from at most `reach` texels either side of t.
+    const std::int64_t reach = opaque_reach(0);
     const std::int64_t cols = i1 - i0, rows = j1 - j0;
     if (cols <= 2 * reach || rows <= 2 * reach) return {};
 
@@ -155,12 +182,7 @@ std::array<float, 4> PictureFits::opaque_box(const std::array<float, 4>& tex_coo
         }
     }
     if (best == 0) return {};
-    const auto to_quad = [](double texel, std::uint32_t size, float origin, float extent) {
-        return static_cast<float>((texel / size - double(origin)) / double(extent));
-    };
-    const float qx0 = to_quad(double(i0 + best_i0), width_, x, w), qx1 = to_quad(double(i0 + best_i1), width_, x, w);
-    const float qy0 = to_quad(double(j0 + best_j0), height_, y, h), qy1 = to_quad(double(j0 + best_j1), height_, y, h);
-    return {std::min(qx0, qx1), std::min(qy0, qy1), std::max(qx0, qx1), std::max(qy0, qy1)};
+    return {i0 + best_i0, j0 + best_j0, i0 + best_i1, j0 + best_j1};
 }
 
 std::uint16_t PictureFits::look_up(const std::array<float, 4>& tex_coords)
@@ -180,12 +202,13 @@ std::uint16_t PictureFits::look_up(const std::array<float, 4>& tex_coords)
     } else if (shapes_.size() < max_shapes) {
         shape = static_cast<std::uint16_t>(shapes_.size());
         ShapeLevels levels;
+        const TexelBox opaque = opaque_texels(tex_coords);
         for (int level = 0; level < fitted_levels; ++level) {
-            levels[static_cast<std::size_t>(level)] = fit(tex_coords, level);
+            levels[static_cast<std::size_t>(level)] = fit(tex_coords, level, opaque);
         }
         shapes_.push_back(levels);
-        const auto& opaque = levels[0].opaque;
-        opaque_shares_.push_back(std::max(0.0f, opaque[2] - opaque[0]) * std::max(0.0f, opaque[3] - opaque[1]));
+        const auto& share = levels[0].opaque;
+        opaque_shares_.push_back(std::max(0.0f, share[2] - share[0]) * std::max(0.0f, share[3] - share[1]));
         known_.emplace(key, shape);
     }
     recent_[next_recent_] = {tex_coords, shape};

@@ -104,9 +104,14 @@ private:
     };
 
     [[gnu::noinline]] std::uint16_t look_up(const std::array<float, 4>& tex_coords);
-    // The largest box of texels inside the rectangle whose reach at `level` is all fully opaque,
-    // in quad space; empty if there is none.
-    [[nodiscard]] std::array<float, 4> opaque_box(const std::array<float, 4>& tex_coords, int level) const;
+    // Sheet texels [i0, i1) x [j0, j1).
+    struct TexelBox {
+        std::int64_t i0 = 0, j0 = 0, i1 = 0, j1 = 0;
+    };
+    // The largest box of texels inside the rectangle whose reach at level 0 is all fully opaque;
+    // empty if there is none. A coarser level's box is this one less the extra reach.
+    [[nodiscard]] TexelBox opaque_texels(const std::array<float, 4>& tex_coords) const;
+    [[nodiscard]] PictureShape fit(const std::array<float, 4>& tex_coords, int level, const TexelBox& opaque) const;
 
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
