@@ -1,5 +1,5 @@
 #pragma once
-// F11: between the window and borderless fullscreen.
+// F11: between the window and borderless fullscreen (in the browser, the canvas and the screen).
 
 #include <SDL.h>
 

@@ -32,6 +32,12 @@ std::string average(std::uint32_t time, std::uint32_t count)
 
 SdlClock sdl_clock;
 
+// F11 pressed, not one of its repeats.
+bool fullscreen_key(const SDL_Event& event)
+{
+    return event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0;
+}
+
 }  // namespace
 
 std::uint32_t SdlClock::ticks() { return SDL_GetTicks(); }
@@ -172,6 +178,14 @@ void Gameloop::run()
         .shown = [this] { return window_shown(); },
     };
 #ifdef __EMSCRIPTEN__
+    // A page may ask for fullscreen only while the browser hands it the player's key: F11 is
+    // carried out as SDL receives it, inside the browser's key handler, not a frame later.
+    SDL_AddEventWatch(
+        [](void* window, SDL_Event* event) {
+            if (fullscreen_key(*event)) fullscreen::toggle(static_cast<SDL_Window*>(window));
+            return 0;
+        },
+        renderer_->window());
     // The browser owns the loop: it calls one frame per animation frame, and this call never
     // returns, so what the frames use stays on this stack.
     struct WebFrame {
@@ -223,9 +237,9 @@ bool Gameloop::handle_event(SDL_Event& event)
         break;
     case SDL_KEYDOWN:
         if (event.key.repeat == 0) context_.input.key_went_down(event.key.keysym.scancode);
-        if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
-            fullscreen::toggle(renderer_->window());
-        }
+#ifndef __EMSCRIPTEN__  // the browser's F11 was carried out as it came (run)
+        if (fullscreen_key(event)) fullscreen::toggle(renderer_->window());
+#endif
         // F12 keeps the next frame as a picture; a held key's repeats take no more.
         if (event.key.keysym.scancode == SDL_SCANCODE_F12 && event.key.repeat == 0) {
             screenshot_requested_ = true;

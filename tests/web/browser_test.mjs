@@ -243,6 +243,79 @@ async function savesAPicture(browser, page, lines) {
   }
 }
 
+// A game controller as the Gamepad API shows one, in place before the page's scripts run: none at
+// first, then one plugged in while the game runs, its first button (A on a standard pad) pressed
+// and let go. Then F11 and the page's button switch the canvas to fullscreen and back.
+async function playWithAControllerInFullscreen(base) {
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage();
+    const { lines, steps } = listen(page);
+    await page.evaluateOnNewDocument(() => {
+      const released = () => ({ pressed: false, touched: false, value: 0 });
+      const pad = { id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+                    timestamp: 0, axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, released) };
+      let pads = [];
+      navigator.getGamepads = () => pads;
+      globalThis.testPad = {
+        plugIn() {
+          pads = [pad];
+          pad.timestamp = performance.now();
+          const event = new Event('gamepadconnected');
+          event.gamepad = pad;
+          window.dispatchEvent(event);
+        },
+        press(down) {
+          pad.buttons[0] = { pressed: down, touched: down, value: down ? 1 : 0 };
+          pad.timestamp = performance.now();
+        },
+      };
+    });
+    await page.goto(base + '/index.html');
+    const ready = await eventually(60000, () => page.$eval('#start', (b) => !b.disabled));
+    await page.click('#start');
+    const started = ready && await eventually(60000, () => steps() > 0);
+    if (!check('the game starts with no controller plugged in', started &&
+               lines.includes('No game controller found: playing with the keyboard'), lines.slice(-5).join(' | '))) {
+      return;
+    }
+
+    // Plugged in during the intro; pressed once the title card takes a press, for three frames
+    // of the game (the Gamepad API is read, not told: a press between two frames goes unseen).
+    await page.evaluate(() => {
+      globalThis.testPad.plugIn();
+      globalThis.frames = 0;
+      Module.postMainLoop = () => { globalThis.frames += 1; };
+    });
+    await eventually(180000, () => steps() >= titleShows + 100);
+    const pressedAt = await page.evaluate(() => { globalThis.testPad.press(true); return globalThis.frames; });
+    await eventually(30000, () => page.evaluate((from) => globalThis.frames >= from + 3, pressedAt));
+    await page.evaluate(() => globalThis.testPad.press(false));
+    const { pink, last } = await reachesFocus(page);
+    check('a controller plugged in while the game runs reaches the focus scene with its button', pink, last);
+
+    // F11 belongs to the game (SDL keeps it from the browser's own fullscreen).
+    await page.evaluate(() => window.addEventListener('keydown', (e) => {
+      if (e.key === 'F11') globalThis.f11Kept = e.defaultPrevented;
+    }));
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? 'none');
+    const states = [];
+    for (const press of ['F11', 'F11', 'button', 'F11']) {
+      if (press === 'F11') await page.press('F11');
+      else await page.click('#fullscreen');
+      const want = states.length % 2 === 0 ? 'canvas' : 'none';
+      await eventually(10000, async () => (await fullscreen()) === want);
+      states.push(`${press}: ${await fullscreen()}`);
+    }
+    check('F11 and the page\'s button put the canvas in fullscreen, F11 takes it out',
+          states.join(', ') === 'F11: canvas, F11: none, button: canvas, F11: none' &&
+          await page.evaluate(() => globalThis.f11Kept === true),
+          `${states.join(', ')}; F11 kept from the browser: ${await page.evaluate(() => globalThis.f11Kept)}`);
+  } finally {
+    await close();
+  }
+}
+
 async function brokenData(base, what) {
   const { browser, close } = await launch();
   try {
@@ -356,6 +429,7 @@ async function sameMoments(base) {
 const good = await serve(root);
 try {
   await playTheGame(`http://127.0.0.1:${good.address().port}`);
+  await playWithAControllerInFullscreen(`http://127.0.0.1:${good.address().port}`);
 } finally {
   good.close();
 }
