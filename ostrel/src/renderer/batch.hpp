@@ -56,11 +56,12 @@ class RendererState {
 public:
     static constexpr std::uint32_t max_instances = 65535;
     // Whether opaque boxes covering `covered` of the clip square (4 is the whole screen) in a batch
-    // of `count` sprites are worth marking first: on a software rasteriser the marks cost about as
-    // much as a tenth of the screen, and each sprite's corners as much as a twenty-thousandth of it.
+    // of `count` sprites are worth marking first. Measured on a software rasteriser: clearing and
+    // testing depth and marking cost about what six tenths of the screen drawn would, and each
+    // sprite's corners drawn again about an eighty-thousandth of it.
     static constexpr bool worth_hiding(float covered, std::uint32_t count)
     {
-        return covered >= 4.0f * (0.1f + float(count) / 20000.0f);
+        return covered >= 4.0f * (0.6f + float(count) / 80000.0f);
     }
 
     // With `cull_unseen`, what no pixel can show is left out: sprites whose quad lies wholly

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "ostrel/src/failure.hpp"
@@ -433,6 +435,8 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
 
 void GlSink::next_region()
 {
+    // A batch still waiting reads the region being left, which is fenced or orphaned next.
+    draw_waiting();
     if (persistent_) {
         fences_[region_] = gl::Fence(gl::api.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
     }
@@ -565,8 +569,6 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides)
         gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, 0, shape_bytes);
         gl::api.UnmapBuffer(GL_ARRAY_BUFFER);
     }
-    gl::api.VertexAttribPointer(shape_location, 1, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(std::uint16_t),
-                                reinterpret_cast<const void*>(first * sizeof(std::uint16_t)));
     batch_shapes_ = nullptr;
     shapes_taken_ = false;
     gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
@@ -578,12 +580,6 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides)
         gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, 0, bytes);
         gl::api.UnmapBuffer(GL_ARRAY_BUFFER);
         mapping_ = nullptr;
-    }
-    const std::size_t base = first * sizeof(SpriteInstance);
-    for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
-        const auto& a = instance_attributes[i];
-        gl::api.VertexAttribPointer(first_instance_location + i, a.components, GL_FLOAT, GL_FALSE,
-                                    sizeof(SpriteInstance), reinterpret_cast<const void*>(base + a.offset));
     }
     cursor_ += count;
     if (fits_ != nullptr) upload_new_shapes();
@@ -611,22 +607,15 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides)
 
     // Each record's depth is its place in the frame; past what the depth buffer tells apart (some
     // four million records) nothing more is hidden.
-    const std::uint32_t first_order = order_;
-    order_ = std::min(first_order + count, max_order);
-    const bool hide = frame_open_ && hides && textured && fits_ != nullptr && first_order + count <= max_order;
-    const auto draw = [&](std::size_t pipeline) {
-        gl::api.UseProgram(programs_[pipeline].get());
-        if (target_sizes_[pipeline] != viewport_) {
-            gl::api.Uniform2f(target_size_locations_[pipeline], float(viewport_.width), float(viewport_.height));
-            target_sizes_[pipeline] = viewport_;
-        }
-        gl::api.Uniform1f(first_order_locations_[pipeline], float(first_order));
-        const bool corners = pipeline == mark_pipeline;
-        gl::api.DrawElementsInstanced(
-            GL_TRIANGLES, corners ? corner_index_count : octagon_index_count, GL_UNSIGNED_SHORT,
-            reinterpret_cast<const void*>(corners ? octagon_index_count * sizeof(std::uint16_t) : 0),
-            static_cast<GLsizei>(count));
-    };
+    const Draw current{first, count, order_};
+    order_ = std::min(order_ + count, max_order);
+    if (!textured && frame_open_) {
+        // A flat colour waits for the next batch, whose opaque parts may cover it.
+        draw_waiting();
+        waiting_ = current;
+        return;
+    }
+    const bool hide = frame_open_ && hides && textured && fits_ != nullptr && current.first_order + count <= max_order;
     if (hide) {
         if (!depth_cleared_) {
             // Cleared for the first batch of the frame that hides; before it nothing was marked.
@@ -636,13 +625,14 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides)
             gl::api.Enable(GL_SCISSOR_TEST);
             depth_cleared_ = true;
         }
-        // First the opaque boxes, as depth only; then the sprites where nothing nearer was marked.
+        // First the opaque boxes, as depth only; then the flat colour waiting under them and the
+        // sprites, where nothing nearer was marked.
         gl::api.Enable(GL_DEPTH_TEST);
         gl::api.DepthFunc(GL_LESS);
         gl::api.DepthMask(GL_TRUE);
         gl::api.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         gl::api.Disable(GL_BLEND);
-        draw(mark_pipeline);
+        draw(current, mark_pipeline);
         gl::api.DepthFunc(GL_LEQUAL);
         gl::api.DepthMask(GL_FALSE);
     } else {
@@ -650,9 +640,51 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides)
     }
     gl::api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl::api.Enable(GL_BLEND);
-    draw(textured ? 1 : 0);
+    if (waiting_) draw(*std::exchange(waiting_, std::nullopt), waiting_pipeline);
+    draw(current, textured ? 1 : 0);
     if (hide) gl::api.Disable(GL_DEPTH_TEST);
-    draw_count_ += 1;
+}
+
+void GlSink::draw(const Draw& d, std::size_t pipeline)
+{
+    // The records and their shapes from the draw's place in the rings.
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, shape_ring_.get());
+    gl::api.VertexAttribPointer(shape_location, 1, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(std::uint16_t),
+                                reinterpret_cast<const void*>(d.first * sizeof(std::uint16_t)));
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
+    const std::size_t base = d.first * sizeof(SpriteInstance);
+    for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
+        const auto& a = instance_attributes[i];
+        gl::api.VertexAttribPointer(first_instance_location + i, a.components, GL_FLOAT, GL_FALSE,
+                                    sizeof(SpriteInstance), reinterpret_cast<const void*>(base + a.offset));
+    }
+    gl::api.UseProgram(programs_[pipeline].get());
+    if (target_sizes_[pipeline] != viewport_) {
+        gl::api.Uniform2f(target_size_locations_[pipeline], float(viewport_.width), float(viewport_.height));
+        target_sizes_[pipeline] = viewport_;
+    }
+    gl::api.Uniform1f(first_order_locations_[pipeline], float(d.first_order));
+    const bool corners = pipeline == mark_pipeline;
+    gl::api.DrawElementsInstanced(GL_TRIANGLES, corners ? corner_index_count : octagon_index_count, GL_UNSIGNED_SHORT,
+                                  reinterpret_cast<const void*>(corners ? octagon_index_count * sizeof(std::uint16_t) : 0),
+                                  static_cast<GLsizei>(d.count));
+    if (!corners) draw_count_ += 1;
+}
+
+void GlSink::draw_waiting()
+{
+    if (!waiting_) return;
+    gl::api.BindVertexArray(vertex_array_.get());
+    gl::api.Disable(GL_DEPTH_TEST);
+    gl::api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::api.Enable(GL_BLEND);
+    draw(*std::exchange(waiting_, std::nullopt), waiting_pipeline);
+}
+
+void GlSink::end_frame()
+{
+    draw_waiting();
+    frame_open_ = false;
 }
 
 void GlSink::use_sheet(GLuint texture, GLuint sampler)

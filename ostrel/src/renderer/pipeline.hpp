@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,10 +63,12 @@ public:
     std::uint16_t* batch_shapes() override;
     void submit(std::uint32_t count, bool textured, bool hides) override;
 
-    // A new frame into the framebuffer set: where it has a depth buffer, clears it, and the
-    // frame's batches then leave out what their own opaque parts cover. A sink never told of
-    // frames draws everything.
+    // A new frame into the framebuffer set: where it has a depth buffer, the frame's batches
+    // leave out what their own opaque parts cover, and a flat colour waits for the next batch to
+    // leave out what its opaque parts cover of it. `end_frame` draws what still waits. A sink never
+    // told of frames draws every batch as it comes, whole.
     void begin_frame();
+    void end_frame();
 
     // Where the shapes numbered in the batches are found; the fits outlive the sink.
     void use_fits(const PictureFits& fits) { fits_ = &fits; }
@@ -84,6 +87,15 @@ public:
 private:
     GlSink() = default;
 
+    // One instanced draw of a batch's records where they lie in the rings.
+    struct Draw {
+        std::size_t first;  // record index in the ring
+        std::uint32_t count;
+        std::uint32_t first_order;  // the first record's place in the frame
+    };
+    void draw(const Draw& d, std::size_t pipeline);
+    // Draws the flat colour waiting, if any, as it is.
+    void draw_waiting();
     // Moves on to the next region of the ring, once the current one has no room for a full batch.
     void next_region();
     // Copies shapes found since the last draw into the table the vertex shader reads.
@@ -100,6 +112,8 @@ private:
     std::uint32_t order_ = 0;                  // the next record's place in the frame
     bool frame_open_ = false;                  // begun with a depth buffer to hide with
     bool depth_cleared_ = false;               // since the frame began
+    static constexpr std::size_t waiting_pipeline = 0;  // only flat colours wait
+    std::optional<Draw> waiting_;
     bool depth_known_ = false;
     bool has_depth_ = false;
     GLuint depth_framebuffer_ = 0;             // the framebuffer `has_depth_` was found for

@@ -153,6 +153,7 @@ std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
     state_->set_base_transform(view);
     scene.draw(*state_, view);
     state_->flush_buffers();
+    sink_->end_frame();
     if (srgb_target_) srgb_target_->present();
 
     std::optional<FramePixels> pixels;

@@ -219,7 +219,7 @@ TEST(Batch, ABatchSaysWhetherItsOpaquePartsAreWorthHidingWith)
     constexpr std::array<float, 4> translucent{0.5f, 0.0f, 0.5f, 1.0f};
     struct Drawn {
         std::array<float, 4> picture;
-        float size;  // of the quad in clip space: 2 is the whole screen
+        float size;  // of the quad in clip space: 2 is as wide as the screen
         float alpha;
     };
     struct Case {
@@ -227,11 +227,12 @@ TEST(Batch, ABatchSaysWhetherItsOpaquePartsAreWorthHidingWith)
         std::vector<Drawn> sprites;
         bool hides;
     } cases[] = {
-        {"an opaque picture filling the screen", {{opaque, 2.0f, 1.0f}}, true},
-        {"the same picture faded", {{opaque, 2.0f, 0.9f}}, false},
-        {"a translucent picture", {{translucent, 2.0f, 1.0f}}, false},
-        {"an opaque picture a tenth of the screen wide", {{opaque, 0.2f, 1.0f}}, false},
-        {"a translucent one over an opaque one", {{opaque, 2.0f, 1.0f}, {translucent, 2.0f, 1.0f}}, true},
+        // Its opaque box is half the quad: drawn at half as wide again as the screen, it covers more.
+        {"an opaque picture over the screen", {{opaque, 3.0f, 1.0f}}, true},
+        {"the same picture faded", {{opaque, 3.0f, 0.9f}}, false},
+        {"a translucent picture", {{translucent, 3.0f, 1.0f}}, false},
+        {"an opaque picture a third of the screen wide", {{opaque, 0.7f, 1.0f}}, false},
+        {"a translucent one over an opaque one", {{opaque, 3.0f, 1.0f}, {translucent, 3.0f, 1.0f}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
