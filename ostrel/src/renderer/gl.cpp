@@ -29,6 +29,7 @@ void delete_texture(GLuint name) { api.DeleteTextures(1, &name); }
 void delete_sampler(GLuint name) { api.DeleteSamplers(1, &name); }
 void delete_sync(GLsync sync) { api.DeleteSync(sync); }
 void delete_framebuffer(GLuint name) { api.DeleteFramebuffers(1, &name); }
+void delete_renderbuffer(GLuint name) { api.DeleteRenderbuffers(1, &name); }
 
 namespace {
 
@@ -48,6 +49,7 @@ VertexArray make_vertex_array() { return generate<VertexArray>(api.GenVertexArra
 Texture make_texture() { return generate<Texture>(api.GenTextures); }
 Sampler make_sampler() { return generate<Sampler>(api.GenSamplers); }
 Framebuffer make_framebuffer() { return generate<Framebuffer>(api.GenFramebuffers); }
+Renderbuffer make_renderbuffer() { return generate<Renderbuffer>(api.GenRenderbuffers); }
 
 std::string error_name(GLenum error)
 {

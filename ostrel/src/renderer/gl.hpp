@@ -93,6 +93,11 @@ namespace ostrel::renderer::gl {
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                              \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                          \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                      \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                                  \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                            \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                                  \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                            \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                    \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)
 
 struct Functions {
@@ -149,6 +154,7 @@ void delete_texture(GLuint name);
 void delete_sampler(GLuint name);
 void delete_sync(GLsync sync);
 void delete_framebuffer(GLuint name);
+void delete_renderbuffer(GLuint name);
 
 using Buffer = Owned<GLuint, delete_buffer>;
 using VertexArray = Owned<GLuint, delete_vertex_array>;
@@ -158,12 +164,14 @@ using Texture = Owned<GLuint, delete_texture>;
 using Sampler = Owned<GLuint, delete_sampler>;
 using Fence = Owned<GLsync, delete_sync>;
 using Framebuffer = Owned<GLuint, delete_framebuffer>;
+using Renderbuffer = Owned<GLuint, delete_renderbuffer>;
 
 Buffer make_buffer();
 VertexArray make_vertex_array();
 Texture make_texture();
 Sampler make_sampler();
 Framebuffer make_framebuffer();
+Renderbuffer make_renderbuffer();
 
 // A short name for a GL error code ("GL_OUT_OF_MEMORY").
 std::string error_name(GLenum error);

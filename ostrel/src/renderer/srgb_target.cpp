@@ -69,6 +69,10 @@ std::expected<SrgbTarget, std::string> SrgbTarget::create(bool es)
     target.empty_ = gl::make_vertex_array();
     target.texture_ = gl::make_texture();
     target.framebuffer_ = gl::make_framebuffer();
+    if (gl::api.GenRenderbuffers != nullptr && gl::api.RenderbufferStorage != nullptr &&
+        gl::api.FramebufferRenderbuffer != nullptr && gl::api.BindRenderbuffer != nullptr) {
+        target.depth_ = gl::make_renderbuffer();
+    }
     return target;
 }
 
@@ -85,6 +89,11 @@ void SrgbTarget::resize(int width, int height)
     gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get());
     gl::api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.get(), 0);
+    if (depth_) {
+        gl::api.BindRenderbuffer(GL_RENDERBUFFER, depth_.get());
+        gl::api.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        gl::api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_.get());
+    }
     if (const GLenum status = gl::api.CheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE) {
         failure::fatal("the sRGB target of " + std::to_string(width) + "x" + std::to_string(height) +
                        " is incomplete (status " + std::to_string(status) + ")");
