@@ -233,11 +233,15 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     ASSERT_GT(records, 0u);
     const std::size_t frames = renderer::ring_regions * renderer::region_records / records + 2;
 
+    // Framed as the renderer frames them, so the backdrop colour waits for the sprites over it
+    // while the ring wraps under both.
     for (std::size_t i = 0; i < frames; ++i) {
         clear_window();
+        own.sink->begin_frame();
         state.set_base_transform(view);
         player->scene->draw(state, view);
         state.flush_buffers();
+        own.sink->end_frame();
     }
     EXPECT_TRUE(matches_reference(read_frame(), "growing@end"));
 }
