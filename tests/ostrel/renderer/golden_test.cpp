@@ -205,18 +205,25 @@ TEST_P(GoldenTest, DrawsTheReferencePicture)
     EXPECT_TRUE(matches_reference(frame, moment.name));
 }
 
-// Enough frames of the same moment to go round the ring of instance regions more than once.
-TEST_P(RingTest, WrappingTheRingKeepsThePicture)
+// The driver as the test's buffer path would find it.
+renderer::DriverInfo ring_driver(const renderer::DriverInfo& real, const std::string& path)
 {
-    ASSERT_NE(renderer_, nullptr);
-    auto player = moment("growing@end").reach();
-    renderer::DriverInfo driver = renderer_->driver();
-    if (GetParam() == "orphaned") {
+    renderer::DriverInfo driver = real;
+    if (path == "orphaned") {
         // As a 3.3 context without GL_ARB_buffer_storage would be.
         driver.version.major = 3;
         driver.version.minor = 3;
         driver.extensions.erase("GL_ARB_buffer_storage");
     }
+    return driver;
+}
+
+// Enough frames of the same moment to go round the ring of instance regions more than once.
+TEST_P(RingTest, WrappingTheRingKeepsThePicture)
+{
+    ASSERT_NE(renderer_, nullptr);
+    auto player = moment("growing@end").reach();
+    const renderer::DriverInfo driver = ring_driver(renderer_->driver(), GetParam());
     OwnSink own;
     ASSERT_TRUE(make_sink(driver, own));
     own.sink->use_fits(renderer_->fits());
@@ -244,6 +251,36 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
         own.sink->end_frame();
     }
     EXPECT_TRUE(matches_reference(read_frame(), "growing@end"));
+}
+
+// A flat colour waits for the batch after it. When that batch finds no room left in the ring's
+// region, the colour must be drawn before the region is fenced or its buffer orphaned: frames of
+// two colours and a full batch of sprites (off screen, so only the colours show) make the fifth
+// frame's sprites take the ring round to its first region just after its colours were sent.
+TEST_P(RingTest, AColourWaitingWhenTheRingWrapsIsDrawnFromItsOwnRecords)
+{
+    ASSERT_NE(renderer_, nullptr);
+    OwnSink own;
+    ASSERT_TRUE(make_sink(ring_driver(renderer_->driver(), GetParam()), own));
+    renderer::RendererState state(*own.sink);
+    const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
+    renderer::SpriteDrawInfo away;
+    away.transform = renderer::scale(renderer::translate(view, {-5000.0f, -5000.0f}), {4.0f, 4.0f});
+    for (int frame = 0; frame < 5; ++frame) {
+        clear_window();
+        own.sink->begin_frame();
+        state.draw_background_color({0.2f, 0.4f, 0.6f, 1.0f});
+        state.draw_background_color({1.0f, 1.0f, 1.0f, 0.5f});
+        for (std::uint32_t i = 0; i < renderer::RendererState::max_instances; ++i) state.draw_sprite(away);
+        state.flush_buffers();
+        own.sink->end_frame();
+    }
+    const test::Bytes frame = read_frame();
+    // Half white over (0.2, 0.4, 0.6) in linear light is (0.6, 0.7, 0.8), stored as sRGB.
+    const std::size_t middle = (std::size_t{height / 2} * width + width / 2) * 4;
+    EXPECT_NEAR(frame[middle], 204, 1);
+    EXPECT_NEAR(frame[middle + 1], 218, 1);
+    EXPECT_NEAR(frame[middle + 2], 231, 1);
 }
 
 // The renderer sends nothing for a sprite that cannot reach the screen, and still sends one that
