@@ -47,8 +47,9 @@ public:
     // draws every record as its whole quad. Asked for after `begin_batch`, valid as long.
     virtual std::uint16_t* batch_shapes() { return nullptr; }
     // Draw the first `count` records of the region with the textured (true) or solid pipeline.
-    // `hides`: some record's picture has an opaque box (`PictureFits::hides`), so what the batch
-    // covers of itself may be left out.
+    // `hides`: the batch's opaque boxes (`PictureFits::opaque_share`) cover enough to be worth
+    // marking first (`RendererState::worth_hiding`), so what the batch covers of itself may be
+    // left out.
     virtual void submit(std::uint32_t count, bool textured, bool hides) = 0;
 };
 
