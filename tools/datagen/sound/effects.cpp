@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
+#include "tools/datagen/sound/instruments.hpp"
 #include "tools/datagen/sound/music.hpp"
+#include "tools/datagen/sound/sampler.hpp"
 
 namespace datagen::sound {
 namespace {
@@ -30,88 +33,122 @@ Stereo finish(const Mixer& mix, const Reverb& reverb, double verb_level, const D
     return out;
 }
 
+// A sampled stem into the mix, panned as a balance.
+void add(Mixer& mix, const Stereo& stem, double gain, double pan, double verb, double echo)
+{
+    const double left = gain * std::min(1.0, 1.0 - pan), right = gain * std::min(1.0, 1.0 + pan);
+    Stereo placed = stem;
+    for (std::size_t i = 0; i < placed.frames(); ++i) {
+        placed.l[i] = static_cast<float>(placed.l[i] * left);
+        placed.r[i] = static_cast<float>(placed.r[i] * right);
+    }
+    mix.add(placed, [](std::size_t) { return 1.0; }, verb, echo);
+}
+
+// The notes of each effect, named once: the effect plays them and the score tests hold them
+// against the chords of its scene's track.
+const std::vector<int> kGrow = {81, 88, 90};                                   // A5 E6 F#6
+const std::vector<int> kSelect = {72, 84};                                     // C5 C6
+const std::vector<int> kGrowFinish = {69, 71, 76, 78, 81, 83, 88, 90, 93};     // A B E F# up two octaves
+const std::vector<int> kShimmer = {90, 93, 100};                               // F#6 A6 E7
+const std::vector<int> kCharge = {88, 95};                                     // E6 B6
+const std::vector<int> kSparkle = {83, 85, 88, 90, 95, 97, 100};               // B C# E F# from B5
+
 }  // namespace
 
-Stereo effect_grow()
+std::vector<EffectNotes> effect_notes()
 {
-    Mixer mix(frames_of(0.9), false);
-    // A5 D6 F#6: the tonic chord of Golden Glow, rising, each bell a little softer and further right.
-    const Bell chime{.ratio = 3.0, .index = 0.6, .index_decay = 0.08, .decay = 0.28, .attack = 0.006, .length = 0.85};
-    const int notes[] = {81, 86, 90};
-    for (int i = 0; i < 3; ++i)
-        mix.add(bell(midi_hz(notes[i]), chime), 0.085 * i, 0.8 - 0.12 * i, -0.3 + 0.3 * i, 0.35, 0.0);
+    std::vector<int> finish = kGrowFinish;
+    finish.insert(finish.end(), kShimmer.begin(), kShimmer.end());
+    return {
+        {"flower_grow.wav", "Golden_Glow.ogg", kGrow},
+        {"flower_select.wav", "Bokeh.ogg", kSelect},
+        {"flower_grow_finish.ogg", "Golden_Glow.ogg", finish},
+        {"flower_charge.wav", "Rainbow_Noise_Shortened.ogg", kCharge},
+        {"flower_liftoff.ogg", "Rainbow_Noise_Shortened.ogg", kSparkle},
+    };
+}
+
+Stereo effect_grow(Sampler& sampler)
+{
+    const std::size_t frames = frames_of(0.9);
+    Mixer mix(frames, false);
+    // Three celesta notes rising, each a little softer and further right; none of them sits a
+    // semitone over a chord tone of Golden Glow.
+    for (std::size_t i = 0; i < kGrow.size(); ++i) {
+        const Stereo note = sampler.play(gm::celesta, {{0.085 * static_cast<double>(i), 0.5, kGrow[i], 100}}, frames, false);
+        add(mix, note, 1.0 - 0.12 * static_cast<double>(i), -0.3 + 0.3 * static_cast<double>(i), 0.35, 0.0);
+    }
     return finish(mix, {.room = 0.5, .damp = 0.5}, 0.8, {.seconds = 0.1}, 0.0,
-                  {.volume = 80, .over_music = 5.0, .attack = 0.008, .fade = 0.25});
+                  {.volume = 80, .over_music = 5.5, .attack = 0.008, .fade = 0.3});
 }
 
-Stereo effect_select()
+Stereo effect_select(Sampler& sampler)
 {
-    Rng rng(0x5E1EC7);
-    Mixer mix(frames_of(0.32), false);
-    // C5, which sits in every chord of Bokeh, plucked softly with a quiet octave above.
-    const Pluck soft{.length = 0.32, .brightness = 0.15, .sustain = 0.995};
-    mix.add(pluck(midi_hz(72), soft, rng), 0.0, 1.0, -0.1, 0.25, 0.0);
-    mix.add(pluck(midi_hz(84), soft, rng), 0.002, 0.25, 0.15, 0.25, 0.0);
+    const std::size_t frames = frames_of(0.32);
+    Mixer mix(frames, false);
+    // C, which sits in every chord of Bokeh, plucked softly on the harp with a quiet octave above.
+    add(mix, sampler.play(gm::harp, {{0.0, 0.3, kSelect[0], 90}}, frames, false), 1.0, -0.1, 0.25, 0.0);
+    add(mix, sampler.play(gm::harp, {{0.004, 0.3, kSelect[1], 60}}, frames, false), 0.5, 0.15, 0.25, 0.0);
     return finish(mix, {.room = 0.35, .damp = 0.6}, 0.6, {.seconds = 0.1}, 0.0,
-                  {.volume = 80, .over_music = 5.5, .attack = 0.015, .fade = 0.12});
+                  {.volume = 80, .over_music = 5.5, .attack = 0.004, .fade = 0.1});
 }
 
-Stereo effect_grow_finish()
+Stereo effect_grow_finish(Sampler& sampler)
 {
     Rng rng(0xF1415);
-    Mixer mix(frames_of(2.2), false);
-    // An ascending run through D major pentatonic, bell and harp together.
-    const int run[] = {74, 76, 78, 81, 83, 86, 88, 90, 93};
-    const Bell ring{.ratio = 3.0, .index = 0.7, .index_decay = 0.06, .decay = 0.45, .attack = 0.004};
-    const Pluck harp{.length = 1.2, .brightness = 0.5, .sustain = 0.996};
-    for (int i = 0; i < 9; ++i) {
-        const double t = 0.055 * i;
-        const double pan = -0.6 + 1.2 * i / 8.0;
-        mix.add(bell(midi_hz(run[i]), ring), t, 0.35, pan, 0.4, 0.2);
-        mix.add(pluck(midi_hz(run[i] - 12), harp, rng), t, 0.35, pan * 0.5, 0.3, 0.1);
+    const std::size_t frames = frames_of(2.2);
+    Mixer mix(frames, false);
+    // An ascending run on the harp with the celesta an octave above it, then the top of the run
+    // trembling away.
+    std::vector<Hit> harp, celesta, shimmer;
+    for (std::size_t i = 0; i < kGrowFinish.size(); ++i) {
+        const double t = 0.055 * static_cast<double>(i);
+        harp.push_back({t, 0.8, kGrowFinish[i] - 12, 84 + static_cast<int>(i)});
+        celesta.push_back({t + 0.004, 0.5, kGrowFinish[i], 80 + static_cast<int>(i)});
     }
-    // The shimmer: the top of a D major chord trembling and fading.
-    const int top[] = {98, 102, 105};
-    const Bell sparkle{.ratio = 2.0, .index = 0.5, .index_decay = 0.05, .decay = 0.25, .attack = 0.002};
-    for (int k = 0; k < 14; ++k) {
-        const double t = 0.5 + 0.065 * k;
-        const double gain = 0.22 * std::exp(-k / 6.0);
-        mix.add(bell(midi_hz(top[k % 3]), sparkle), t + rng.range(0.0, 0.01), gain, rng.range(-0.8, 0.8), 0.6, 0.3);
-    }
+    for (int k = 0; k < 12; ++k)
+        shimmer.push_back({0.52 + 0.07 * k + rng.range(0.0, 0.01), 0.2, kShimmer[static_cast<std::size_t>(k) % 3],
+                           static_cast<int>(std::lround(92 * std::exp(-k / 7.0)))});
+    add(mix, sampler.play(gm::harp, harp, frames, false), 0.8, -0.3, 0.3, 0.1);
+    add(mix, sampler.play(gm::celesta, celesta, frames, false), 0.7, 0.3, 0.4, 0.2);
+    add(mix, sampler.play(gm::glockenspiel, shimmer, frames, false), 0.35, 0.5, 0.6, 0.3);
     return finish(mix, {.room = 0.75, .damp = 0.45}, 1.0, {.seconds = 0.18, .feedback = 0.3}, 0.35,
-                  {.volume = 128, .over_music = 6.0, .attack = 0.008, .fade = 0.5});
+                  {.volume = 128, .over_music = 6.0, .attack = 0.004, .fade = 0.5});
 }
 
-Stereo effect_charge()
+Stereo effect_charge(Sampler& sampler)
 {
-    Mixer mix(frames_of(0.09), false);
-    // A round tick on A5 (the tonic of Rainbow Noise) with a glassy A6 above it: the bright strike
-    // dies within a few milliseconds and the quick decay keeps it soft, with no noise, so many
-    // ticks a second sound like a pulse, not a rattle, and still carry over the loudest bars.
-    const Bell tick{.ratio = 2.0, .index = 0.9, .index_decay = 0.008, .decay = 0.018, .attack = 0.0045, .length = 0.09};
-    mix.add(bell(midi_hz(81), tick), 0.0, 1.0, 0.0, 0.0, 0.0);
-    mix.add(bell(midi_hz(93), tick), 0.0, 0.35, 0.0, 0.0, 0.0);
-    mix.add(bell(midi_hz(69), tick), 0.0, 0.45, 0.0, 0.0, 0.0);
+    const std::size_t frames = frames_of(0.095);
+    Mixer mix(frames, false);
+    // A marimba's dry E and B with the knock of a wood block under them: a tick that stays round
+    // when it repeats many times a second and still cuts through the loudest bars.
+    add(mix, sampler.play(gm::marimba, {{0.0, 0.035, kCharge[0], 110}, {0.0, 0.035, kCharge[1], 80}}, frames, false),
+        1.0, 0.0, 0.0, 0.0);
+    add(mix, sampler.play(gm::drums, {{0.0, 0.035, 76, 70}}, frames, false), 0.5, 0.0, 0.0, 0.0);
     return finish(mix, {}, 0.0, {.seconds = 0.05}, 0.0,
-                  {.volume = 128, .over_music = 6.0, .attack = 0.007, .fade = 0.04});
+                  {.volume = 128, .over_music = 5.5, .attack = 0.007, .fade = 0.055});
 }
 
-Stereo effect_liftoff()
+Stereo effect_liftoff(Sampler& sampler)
 {
     Rng rng(0x1F7);
-    Mixer mix(frames_of(2.6), false);
-    // The launch: a soft low thump, then the air rushing past, loudest as the blossom clears.
-    mix.add(kick(0.5), 0.0, 0.6, 0.0, 0.2, 0.0);
-    mix.add(sweep(2.1, 180, 5200, 1.4, rng, 0.6), 0.0, 1.0, -0.5, 0.3, 0.0);
-    mix.add(sweep(2.1, 200, 4800, 1.4, rng, 0.6), 0.03, 1.0, 0.5, 0.3, 0.0);
-    // The sparkle tail: high bells from A major pentatonic, thinning out.
-    const int scale[] = {81, 83, 85, 88, 90, 93, 95, 97, 100, 102};
-    const Bell star{.ratio = 3.0, .index = 0.6, .index_decay = 0.05, .decay = 0.3, .attack = 0.002};
+    const std::size_t frames = frames_of(2.6);
+    Mixer mix(frames, false);
+    // The launch: a deep drum, then air rising from the ground past the ear, wider and slower than
+    // any gust in the music, with a reversed cymbal drawing up into the sky.
+    add(mix, sampler.play(gm::drums, {{0.0, 0.5, 35, 96}}, frames, false), 0.8, 0.0, 0.2, 0.0);
+    mix.add(sweep(2.2, 120, 3200, 0.9, rng, 0.7), 0.0, 0.8, -0.6, 0.3, 0.0);
+    mix.add(sweep(2.0, 160, 2600, 0.9, rng, 0.75), 0.06, 0.8, 0.6, 0.3, 0.0);
+    add(mix, sampler.play({"Reverse Cymbal", 119, 0, 127}, {{0.0, 1.3, 60, 80}}, frames, false), 0.5, 0.0, 0.2, 0.0);
+    // The sparkle tail: celesta and glockenspiel from the notes that fit every chord of the scene.
+    std::vector<Hit> sparkle;
     for (int k = 0; k < 12; ++k) {
         const double t = 1.05 + 0.095 * k + rng.range(0.0, 0.03);
-        const int midi = scale[std::min(9, 3 + k / 2 + rng.pick(3))];
-        mix.add(bell(midi_hz(midi), star), t, 0.18 * std::exp(-k / 8.0), rng.range(-0.8, 0.8), 0.5, 0.2);
+        const auto note = static_cast<std::size_t>(std::min(6, k / 2 + rng.pick(2)));
+        sparkle.push_back({t, 0.3, kSparkle[note], static_cast<int>(std::lround(96 * std::exp(-k / 9.0)))});
     }
+    add(mix, sampler.play(gm::celesta, sparkle, frames, false), 0.6, 0.2, 0.5, 0.25);
     return finish(mix, {.room = 0.7, .damp = 0.5}, 0.9, {.seconds = 0.16, .feedback = 0.3}, 0.3,
                   {.volume = 128, .over_music = 6.0, .attack = 0.006, .fade = 0.5});
 }
