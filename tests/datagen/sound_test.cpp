@@ -10,14 +10,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numbers>
 #include <random>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/datagen/sound/measure.hpp"
@@ -210,6 +213,142 @@ TEST(ListeningMeasures, ReadKnownSignals)
     EXPECT_LT(onset_step(signal(0.2, [](double t) { return 0.5 * std::min(1.0, t / 0.01) * sine(440, t + 0.25 / 440); })), 0.1);
 }
 
+// White noise from a fixed seed, -1..1.
+auto white(unsigned seed)
+{
+    return [noise = std::minstd_rand(seed)]() mutable { return 2.0 * static_cast<double>(noise()) / std::minstd_rand::max() - 1.0; };
+}
+
+TEST(ListeningMeasures, ReadTheTopEndOfKnownSignals)
+{
+    // Over a 1 kHz tone that carries the music: what sounds above 4 kHz, and how the split reads it.
+    struct Case {
+        const char* what;
+        std::function<double(double)> air;
+        double tonal_min, tonal_max, lines_min, lines_max, steady_min, steady_max;
+    };
+    auto hiss = white(3);
+    const Case cases[] = {
+        {"three steady whistles", [](double t) { return 0.02 * (sine(5000, t) + sine(7100, t) + sine(9300, t)); }, 0.95,
+         1, 0.9, 1, -20, 0},
+        // Dying away at 20 dB/s into a soft hiss: held for a while as lines, but not steady ones.
+        {"a bell struck every 4 s",
+         [&](double t) { return 0.1 * std::pow(10.0, -std::fmod(t, 4.0)) * (sine(5000, t) + sine(9300, t)) + 0.005 * hiss(); },
+         0.9, 1, 0.9, 1, -400, -60},
+        // Struck again before it dies away: its pitch never leaves, a steady line.
+        {"a bell struck every half second",
+         [&](double t) { return 0.1 * std::pow(10.0, -std::fmod(t, 0.5)) * (sine(5000, t) + sine(9300, t)) + 0.005 * hiss(); },
+         0.9, 1, 0.9, 1, -30, 0},
+        {"short pings", [](double t) { return std::fmod(t, 1.0) < 0.3 ? 0.05 * (sine(6000, t) + sine(9300, t)) : 0.0; },
+         0.9, 1, 0, 0.05, -400, -60},
+        {"a hiss", [&](double) { return 0.05 * hiss(); }, 0, 0.6, 0, 0.05, -400, -60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TopEnd top = top_end(signal(12, [&](double t) { return 0.2 * sine(1000, t) + c.air(t); }));
+        EXPECT_GE(top.tonal_share, c.tonal_min);
+        EXPECT_LE(top.tonal_share, c.tonal_max);
+        EXPECT_GE(top.high_tonal_share, c.tonal_min);
+        EXPECT_LE(top.high_tonal_share, c.tonal_max);
+        EXPECT_GE(top.line_share, c.lines_min);
+        EXPECT_LE(top.line_share, c.lines_max);
+        EXPECT_GE(top.steady_line_db, c.steady_min);
+        EXPECT_LE(top.steady_line_db, c.steady_max);
+    }
+
+    // A 6 kHz tone as loud as the 1 kHz one (both weigh about the same to the ear) makes half of
+    // every second; the same tone in one second of ten leaves the median second dark.
+    const TopEnd even = top_end(signal(10, [](double t) { return 0.1 * (sine(1000, t) + sine(6000, t)); }));
+    EXPECT_NEAR(even.median_second_db, -3.0, 0.5);
+    EXPECT_LT(even.loud_second_db, 1.0);
+    const TopEnd moment =
+        top_end(signal(10, [](double t) { return 0.1 * (sine(1000, t) + (t >= 4 && t < 5 ? sine(6000, t) : 0.0)); }));
+    EXPECT_LT(moment.median_second_db, -60.0);
+    EXPECT_GT(moment.loud_second_db, 30.0);
+}
+
+TEST(ListeningMeasures, ReadBalanceHarshnessAndRangeOfKnownSignals)
+{
+    // A tone's centroid is its pitch; A-weighting puts 100 Hz 19.1 dB under 1 kHz.
+    EXPECT_NEAR(tone_balance(signal(3, [](double t) { return 0.2 * sine(440, t); })).median_centroid_hz, 440, 10);
+    EXPECT_NEAR(tone_balance(signal(3, [](double t) { return 0.2 * sine(2000, t); })).median_centroid_hz, 2000, 20);
+    EXPECT_NEAR(tone_balance(signal(3, [](double t) { return 0.2 * (sine(100, t) + sine(1000, t)); })).low_db, -19.2, 0.3);
+    EXPECT_LT(tone_balance(signal(3, [](double t) { return 0.2 * sine(1000, t); })).low_db, -60.0);
+
+    // A pure 3 kHz tone is all peak: 1/12 octave holds its energy in a twelfth of an octave's width.
+    // Noise is smooth.
+    auto hiss = white(5);
+    EXPECT_NEAR(harshness(signal(5, [](double t) { return 0.2 * sine(3000, t); })).peak_db, 10.9, 0.3);
+    EXPECT_LT(harshness(signal(5, [&](double) { return 0.2 * hiss(); })).peak_db, 1.0);
+    // One second of a 3 kHz tone in twenty of 1 kHz: the harshest moments are all 2-5 kHz.
+    EXPECT_GT(harshness(signal(20, [](double t) { return 0.2 * sine(t >= 10 && t < 11 ? 3000 : 1000, t); })).harsh_share_db, -0.5);
+    EXPECT_LT(harshness(signal(20, [](double t) { return 0.2 * sine(1000, t); })).harsh_share_db, -60.0);
+
+    // A steady tone has no loudness range; half of it 10 dB softer has 10 LU.
+    EXPECT_LT(loudness_range(signal(30, [](double t) { return 0.1 * sine(1000, t); })), 0.5);
+    EXPECT_NEAR(loudness_range(signal(40, [](double t) { return (t < 20 ? 0.1 : 0.1 / std::sqrt(10.0)) * sine(1000, t); })),
+                10.0, 0.5);
+}
+
+TEST(ListeningMeasures, ReadBassBeatingOfKnownSignals)
+{
+    // Bars of 2 s over a C2 drone. A second note beats with it at their difference: a quieter note
+    // at r times the drone's level modulates the sum by r. A fifth beats faster than 20 Hz (heard as
+    // one chord); a swell is phrasing, not a wobble.
+    const double c2 = 65.406, db2 = 69.296, d2 = 73.416, g2 = 97.999;
+    struct Case {
+        const char* what;
+        std::function<double(double)> f;
+        double low, high;
+    } cases[] = {
+        {"the drone alone", [=](double t) { return 0.3 * sine(c2, t); }, 0, 0.02},
+        {"a fifth over it", [=](double t) { return 0.3 * (sine(c2, t) + sine(g2, t)); }, 0, 0.08},
+        {"a swell over four bars", [=](double t) { return 0.3 * (1 + 0.5 * sine(1 / 16.0, t)) * sine(c2, t); }, 0, 0.02},
+        // 9.5 dB up and down within each bar: a little leaks into the beat range, under a wobble.
+        {"a swell in every bar", [=](double t) { return 0.3 * (1 + 0.5 * sine(0.25, t)) * sine(c2, t); }, 0, 0.1},
+        {"Db2 at 0.35: a 3.9 Hz wobble", [=](double t) { return 0.3 * (sine(c2, t) + 0.35 * sine(db2, t)); }, 0.31, 0.39},
+        {"D2 at 0.25: an 8 Hz wobble", [=](double t) { return 0.3 * (sine(c2, t) + 0.25 * sine(d2, t)); }, 0.22, 0.28},
+        {"Db2 as loud as the drone", [=](double t) { return 0.3 * (sine(c2, t) + sine(db2, t)); }, 0.6, 0.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> depths = bass_beating(signal(8, c.f), 2.0);
+        ASSERT_EQ(depths.size(), 4u);
+        for (const double d : depths) {
+            EXPECT_GE(d, c.low);
+            EXPECT_LE(d, c.high);
+        }
+    }
+    // The bar that beats is the one that reads.
+    const std::vector<double> third =
+        bass_beating(signal(8, [=](double t) { return 0.3 * (sine(c2, t) + (t >= 4 && t < 6 ? 0.35 * sine(db2, t) : 0)); }), 2.0);
+    ASSERT_EQ(third.size(), 4u);
+    EXPECT_LT(third[1], 0.1);
+    EXPECT_GT(third[2], 0.3);
+}
+
+TEST(ListeningMeasures, ReadBandMarginsOfKnownSignals)
+{
+    // Music: a steady 1 kHz tone. Effect: the same tone twice as loud with a 4 kHz tone the music
+    // lacks. At the gains given, the 1 kHz band stands the level difference above the music.
+    const Stereo music = signal(5, [](double t) { return 0.1 * sine(1000, t); });
+    const Stereo effect = signal(0.2, [](double t) { return 0.2 * sine(1000, t) + 0.05 * sine(4000, t); });
+    struct Case {
+        double effect_gain, music_gain, margin;
+    } cases[] = {{0, 0, 6.02}, {0, -6.02, 12.04}, {-6.02, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.music_gain - c.effect_gain);
+        for (const BandMargin& m : band_margins(effect, music, c.effect_gain, c.music_gain)) {
+            if (std::abs(m.centre_hz - 1000) < 1) {
+                EXPECT_NEAR(m.margin_db, c.margin, 0.2);
+            }
+            if (std::abs(m.centre_hz - 4000) < 1) {
+                EXPECT_GT(m.margin_db, 60.0);
+            }
+        }
+    }
+}
+
 TEST(SoundGenerator, RegeneratesTheCommittedFiles)
 {
     const fs::path out = fs::temp_directory_path() / ("quillow_sounds_" + std::to_string(getpid()));
@@ -333,6 +472,101 @@ TEST_P(Effects, StandAboveTheMusicOpenSoftlyAndRingOut)
     EXPECT_LE(dc_offset(s), 0.002) << "a DC offset: a thump through the speaker, and less room for the sound";
     EXPECT_LE(onset_step(s, 0.003), 0.1) << "clicks on every press";
     EXPECT_LT(peak_db(s, s.frames() - 441, s.frames()), -40.0) << "cut off at the end";
+}
+
+// Each track's bar of 4/4 at its tempo, seconds: the bass's wobble is read bar by bar.
+double bar_seconds(const char* track)
+{
+    const struct {
+        const char* name;
+        double bpm;
+    } tempos[] = {{"OST.ogg", 70}, {"Bokeh.ogg", 80}, {"Golden_Glow.ogg", 90}, {"Rainbow_Noise_Shortened.ogg", 120},
+                  {"Overtuned.ogg", 60}};
+    for (const auto& t : tempos)
+        if (std::string_view(t.name) == track) return 4 * 60.0 / t.bpm;
+    ADD_FAILURE() << "no tempo for " << track;
+    return 0;
+}
+
+std::string clock(double seconds)
+{
+    const auto whole = static_cast<int>(seconds);
+    return std::to_string(whole / 60) + ":" + (whole % 60 < 10 ? "0" : "") + std::to_string(whole % 60);
+}
+
+TEST_P(Tracks, HaveATopEndOfInstrumentsNotOfGlass)
+{
+    const TopEnd top = top_end(load(GetParam().name));
+    EXPECT_LE(top.tonal_share, 0.90) << "glassy: the top end is bare sine partials with no breath, bow or room round them";
+    EXPECT_LE(top.high_tonal_share, 0.80) << "glassy: the highest octaves ping with isolated partials";
+    EXPECT_LE(top.line_share, 0.10) << "ringing: high partials held for seconds, heard as whistles over the music";
+    EXPECT_LE(top.steady_line_db, -35.0) << "whistling: high lines that do not die away stand out of the music";
+}
+
+TEST_P(Tracks, AreBrightThroughoutNotInMoments)
+{
+    const TopEnd top = top_end(load(GetParam().name));
+    EXPECT_GE(top.median_second_db, -30.0) << "dull most of the time: the brightness comes from a few moments";
+    EXPECT_LE(top.loud_second_db, 15.0) << "a few moments flare bright out of a dull track";
+}
+
+TEST_P(Tracks, HaveNoHarshResonance)
+{
+    const Harshness h = harshness(load(GetParam().name));
+    EXPECT_LE(h.peak_db, 5.0) << "one narrow pitch region between 2 and 5 kHz pokes out and grates";
+    EXPECT_LE(h.harsh_share_db, -3.0) << "shrill moments: the harshest passages are mostly 2-5 kHz";
+}
+
+TEST_P(Tracks, AreNeitherDarkNorBoomy)
+{
+    const ToneBalance b = tone_balance(load(GetParam().name));
+    EXPECT_GE(b.median_centroid_hz, 900.0) << "dark: the sound sits low, as if heard through a wall";
+    EXPECT_GE(b.low_db, -16.5) << "thin: little warmth below 250 Hz";
+    EXPECT_LE(b.low_db, -10.0) << "boomy: the low end swamps the melody";
+}
+
+TEST_P(Tracks, BreatheBetweenSoftAndLoud)
+{
+    const double lra = loudness_range(load(GetParam().name));
+    EXPECT_GE(lra, 3.0) << "flat: one level all through, a motor that never rests or swells";
+    EXPECT_LE(lra, 15.0) << "the soft passages vanish under the game's sounds, the loud ones startle";
+}
+
+TEST_P(Tracks, KeepTheirBassFromWobbling)
+{
+    const double bar = bar_seconds(GetParam().name);
+    ASSERT_GT(bar, 0.0);
+    const std::vector<double> depths = bass_beating(load(GetParam().name), bar);
+    ASSERT_FALSE(depths.empty());
+    std::string wobbling;
+    for (std::size_t k = 0; k < depths.size(); ++k) {
+        if (depths[k] <= 0.10) continue;
+        char depth[16];
+        std::snprintf(depth, sizeof depth, "%.2f", depths[k]);
+        wobbling += " bar " + std::to_string(k + 1) + " (" + clock(static_cast<double>(k) * bar) + ") " + depth + ";";
+    }
+    EXPECT_TRUE(wobbling.empty()) << "the bass wobbles or pumps (55-125 Hz modulated by more than 0.10 at 1-20 Hz: "
+                                     "low notes beating against each other, or a pulse):"
+                                  << wobbling;
+}
+
+TEST(FlowerCharge, IsHeardInRainbowsLoudBarsInMoreThanOneBand)
+{
+    const Expect& charge = *std::find_if(std::begin(effects), std::end(effects),
+                                         [](const Expect& e) { return std::string_view(e.name) == "flower_charge.wav"; });
+    const Stereo tick = load(charge.name), music = load(charge.over);
+    // At the game's mixer volumes: the chunk's and the music's 64 of 128.
+    const double tick_gain = 20 * std::log10(charge.volume / 128.0), music_gain = 20 * std::log10(64 / 128.0);
+    int clear = 0;
+    std::string bands;
+    for (const BandMargin& m : band_margins(tick, music, tick_gain, music_gain)) {
+        if (m.margin_db >= 6.0) ++clear;
+        if (m.margin_db >= 0.0) bands += " " + std::to_string(std::lround(m.centre_hz)) + " Hz " + std::to_string(m.margin_db) + " dB;";
+    }
+    EXPECT_GE(clear, 2) << "in the loud bars the tick is heard in fewer than two bands: a faint click inside the music;"
+                        << bands;
+    EXPECT_LE(loudest_lufs(tick) + tick_gain - (short_levels(music).median + music_gain), 9.0)
+        << "startling: the tick jumps out of the music's usual level";
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, Sounds, ::testing::ValuesIn(effects), test_name);

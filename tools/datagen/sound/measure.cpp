@@ -15,6 +15,8 @@
 #include <memory>
 #include <numbers>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace datagen::sound {
@@ -181,6 +183,43 @@ double a_weight(double f)
     return ra * ra;
 }
 
+// The tonal/noise split of the top end, frame by frame: 4096-point frames of the mono mix every
+// 2048 samples. `visit(at, fft, heard, tonal)` gets each frame's start, its A-weighted power per bin
+// and which bins from 4 to 20 kHz are tonal: within the main lobe of a local peak more than 9 dB
+// over the 20th percentile of the bins within ±32.
+constexpr int kSplitSize = 4096;
+constexpr std::size_t kSplitHop = 2048;
+
+template <class Visit>
+void split_frames(const Stereo& s, Visit&& visit)
+{
+    Fft fft(kSplitSize);
+    const std::vector<float> mono = mono_of(s);
+    std::vector<double> weight(fft.out.size());
+    for (std::size_t b = 1; b < weight.size(); ++b) weight[b] = a_weight(fft.hz(b));
+    const std::size_t b4k = fft.bin(4000), b20k = fft.bin(20000);
+    // A peak must clear the local floor by 9 dB; it and its neighbours (the core of the Hann window's
+    // main lobe, nearly all of a steady tone's energy) are tonal.
+    constexpr std::size_t kFloorReach = 32, kLobe = 1;
+    const double kPeakOverFloor = std::pow(10.0, 0.9);
+    std::vector<double> power(fft.out.size()), heard(fft.out.size()), near;
+    std::vector<char> tonal(fft.out.size());
+    for (std::size_t at = 0; at + kSplitSize <= s.frames(); at += kSplitHop) {
+        std::fill(power.begin(), power.end(), 0.0);
+        fft.add_power(mono, at, power);
+        for (std::size_t b = 1; b < power.size(); ++b) heard[b] = power[b] * weight[b];
+        std::fill(tonal.begin(), tonal.end(), 0);
+        for (std::size_t b = b4k - kLobe; b < b20k + kLobe && b + 1 < power.size(); ++b) {
+            if (power[b] < power[b - 1] || power[b] <= power[b + 1]) continue;
+            near.assign(power.begin() + static_cast<std::ptrdiff_t>(b - kFloorReach),
+                        power.begin() + static_cast<std::ptrdiff_t>(std::min(power.size(), b + kFloorReach + 1)));
+            if (power[b] <= kPeakOverFloor * percentile(near, 0.2)) continue;
+            for (std::size_t k = b - kLobe; k <= b + kLobe && k < tonal.size(); ++k) tonal[k] = 1;
+        }
+        visit(at, std::as_const(fft), std::as_const(heard), std::as_const(tonal));
+    }
+}
+
 }  // namespace
 
 Decoded read_sound(const std::filesystem::path& path)
@@ -227,45 +266,22 @@ Levels short_levels(const Stereo& s)
 
 BandShares band_shares(const Stereo& s)
 {
-    constexpr int kSize = 4096;
-    constexpr std::size_t kHop = 2048;
-    Fft fft(kSize);
-    const std::vector<float> mono = mono_of(s);
-    std::vector<double> weight(fft.out.size());
-    for (std::size_t b = 1; b < weight.size(); ++b) weight[b] = a_weight(fft.hz(b));
-    const std::size_t b1k = fft.bin(1000), b4k = fft.bin(4000), b20k = fft.bin(20000);
-    // A peak must clear the local floor by 9 dB; it and its neighbours (the core of the Hann window's
-    // main lobe, nearly all of a steady tone's energy) are tonal.
-    constexpr std::size_t kFloorReach = 32, kLobe = 1;
-    const double kPeakOverFloor = std::pow(10.0, 0.9);
     double total = 0, presence = 0, air = 0;
     std::vector<double> noise;  // per frame
-    std::vector<double> power(fft.out.size()), near;
-    std::vector<char> tonal(fft.out.size());
-    for (std::size_t at = 0; at + kSize <= s.frames(); at += kHop) {
-        std::fill(power.begin(), power.end(), 0.0);
-        fft.add_power(mono, at, power);
-        for (std::size_t b = 1; b < power.size(); ++b) {
-            const double p = power[b] * weight[b];
-            total += p;
-            if (b >= b1k && b < b4k) presence += p;
-            if (b >= b4k) air += p;
-        }
-        std::fill(tonal.begin(), tonal.end(), 0);
-        for (std::size_t b = b4k - kLobe; b < b20k + kLobe && b + 1 < power.size(); ++b) {
-            if (power[b] < power[b - 1] || power[b] <= power[b + 1]) continue;
-            near.assign(power.begin() + static_cast<std::ptrdiff_t>(b - kFloorReach),
-                        power.begin() + static_cast<std::ptrdiff_t>(std::min(power.size(), b + kFloorReach + 1)));
-            if (power[b] <= kPeakOverFloor * percentile(near, 0.2)) continue;
-            for (std::size_t k = b - kLobe; k <= b + kLobe && k < tonal.size(); ++k) tonal[k] = 1;
+    split_frames(s, [&](std::size_t, const Fft& fft, const std::vector<double>& heard, const std::vector<char>& tonal) {
+        const std::size_t b1k = fft.bin(1000), b4k = fft.bin(4000), b20k = fft.bin(20000);
+        for (std::size_t b = 1; b < heard.size(); ++b) {
+            total += heard[b];
+            if (b >= b1k && b < b4k) presence += heard[b];
+            if (b >= b4k) air += heard[b];
         }
         double frame_noise = 0;
         for (std::size_t b = b4k; b < b20k; ++b)
-            if (!tonal[b]) frame_noise += power[b] * weight[b];
+            if (!tonal[b]) frame_noise += heard[b];
         noise.push_back(frame_noise);
-    }
+    });
     double bed = 0;
-    const auto reach = static_cast<std::ptrdiff_t>(std::lround(2.0 * kRate / kHop));
+    const auto reach = static_cast<std::ptrdiff_t>(std::lround(2.0 * kRate / kSplitHop));
     const auto frames = static_cast<std::ptrdiff_t>(noise.size());
     std::vector<double> around;
     for (std::ptrdiff_t f = 0; f < frames; ++f) {
@@ -407,6 +423,279 @@ double onset_step(const Stereo& s, double seconds)
         last_r = s.r[i];
     }
     return step / peak;
+}
+
+
+TopEnd top_end(const Stereo& s)
+{
+    // A line: one bin tonal in consecutive frames for this long; steady when its level, fitted by
+    // least squares over the line, falls less than 3 dB/s. A partial struck again before it has
+    // died into the music round it is one line: its pitch never leaves.
+    constexpr double kLineSeconds = 2.0, kSteadyFall = -3.0;
+    constexpr double kFrameSeconds = static_cast<double>(kSplitHop) / kRate;
+    struct Run {
+        std::size_t frames = 0;
+        double energy = 0, t = 0, y = 0, ty = 0, tt = 0;
+    };
+    std::vector<Run> runs;
+    double air = 0, tonal_air = 0, high = 0, tonal_high = 0, total = 0, lines = 0, steady = 0;
+    const auto close = [&](Run& r) {
+        if (static_cast<double>(r.frames) * kFrameSeconds >= kLineSeconds) {
+            lines += r.energy;
+            const double n = static_cast<double>(r.frames);
+            const double slope = (n * r.ty - r.t * r.y) / (n * r.tt - r.t * r.t);
+            if (slope > kSteadyFall) steady += r.energy;
+        }
+        r = Run{};
+    };
+    std::vector<double> second_air, second_total;
+    std::size_t b4k = 0, b20k = 0;
+    split_frames(s, [&](std::size_t at, const Fft& fft, const std::vector<double>& heard, const std::vector<char>& tonal) {
+        b4k = fft.bin(4000);
+        b20k = fft.bin(20000);
+        const std::size_t b8k = fft.bin(8000);
+        runs.resize(b20k);
+        const std::size_t second = at / kRate;
+        second_air.resize(second + 1);
+        second_total.resize(second + 1);
+        const double t = static_cast<double>(at) / kRate;
+        for (std::size_t b = 1; b < heard.size(); ++b) {
+            total += heard[b];
+            second_total[second] += heard[b];
+            if (b < b4k) continue;
+            air += heard[b];
+            second_air[second] += heard[b];
+            if (b >= b8k && b < b20k) high += heard[b];
+            if (b >= b20k) continue;
+            Run& r = runs[b];
+            if (!tonal[b]) {
+                close(r);
+                continue;
+            }
+            tonal_air += heard[b];
+            if (b >= b8k) tonal_high += heard[b];
+            const double y = db_power(heard[b]);
+            ++r.frames;
+            r.energy += heard[b];
+            r.t += t;
+            r.y += y;
+            r.ty += t * y;
+            r.tt += t * t;
+        }
+    });
+    for (std::size_t b = b4k; b < runs.size(); ++b) close(runs[b]);
+    std::vector<double> seconds;
+    for (std::size_t k = 0; k < second_air.size(); ++k)
+        if (second_total[k] > 0) seconds.push_back(db_power(second_air[k] / second_total[k]));
+    const double median = seconds.empty() ? -HUGE_VAL : percentile(seconds, 0.5);
+    const double loud = seconds.empty() ? -HUGE_VAL : percentile(seconds, 0.99);
+    const auto share = [](double part, double whole) { return whole > 0 ? part / whole : 0.0; };
+    return {share(tonal_air, air), share(tonal_high, high), share(lines, air), db_power(share(steady, total)), median,
+            loud - median};
+}
+
+ToneBalance tone_balance(const Stereo& s)
+{
+    double total = 0, low = 0;
+    std::vector<double> centroids;
+    split_frames(s, [&](std::size_t, const Fft& fft, const std::vector<double>& heard, const std::vector<char>&) {
+        const std::size_t b250 = fft.bin(250);
+        double frame = 0, moment = 0;
+        for (std::size_t b = 1; b < heard.size(); ++b) {
+            frame += heard[b];
+            moment += fft.hz(b) * heard[b];
+            if (b < b250) low += heard[b];
+        }
+        total += frame;
+        if (frame > 0) centroids.push_back(moment / frame);
+    });
+    return {centroids.empty() ? 0.0 : percentile(centroids, 0.5), db_power(total > 0 ? low / total : 0.0)};
+}
+
+Harshness harshness(const Stereo& s)
+{
+    constexpr int kSize = 8192;
+    constexpr std::size_t kHop = kSize / 2, kHalfSecond = kRate / 2;
+    Fft fft(kSize);
+    const std::vector<float> mono = mono_of(s);
+    const std::size_t b2k = fft.bin(2000), b5k = fft.bin(5000);
+    std::vector<double> spectrum(fft.out.size()), power(fft.out.size());
+    std::vector<double> half_band, half_total;
+    for (std::size_t at = 0; at + kSize <= s.frames(); at += kHop) {
+        std::fill(power.begin(), power.end(), 0.0);
+        fft.add_power(mono, at, power);
+        const std::size_t half = at / kHalfSecond;
+        half_band.resize(half + 1);
+        half_total.resize(half + 1);
+        for (std::size_t b = 1; b < power.size(); ++b) {
+            const double p = power[b] * a_weight(fft.hz(b));
+            spectrum[b] += p;
+            half_total[half] += p;
+            if (b >= b2k && b < b5k) half_band[half] += p;
+        }
+    }
+    // Means over a span of bins from running sums.
+    std::vector<double> sums(spectrum.size() + 1);
+    for (std::size_t b = 0; b < spectrum.size(); ++b) sums[b + 1] = sums[b] + spectrum[b];
+    const auto mean_round = [&](double hz, double octaves) {
+        const std::size_t from = fft.bin(hz * std::exp2(-octaves / 2));
+        const std::size_t to = std::min(spectrum.size(), fft.bin(hz * std::exp2(octaves / 2)) + 1);
+        return to > from ? (sums[to] - sums[from]) / static_cast<double>(to - from) : 0.0;
+    };
+    double peak = -HUGE_VAL;
+    for (std::size_t b = b2k; b < b5k; ++b) {
+        const double wide = mean_round(fft.hz(b), 1.0);
+        if (wide > 0) peak = std::max(peak, db_power(mean_round(fft.hz(b), 1.0 / 12) / wide));
+    }
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < half_total.size(); ++k)
+        if (half_total[k] > 0) order.push_back(k);
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return half_band[a] * half_total[b] > half_band[b] * half_total[a]; });
+    const std::size_t harshest = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.05 * static_cast<double>(order.size()))));
+    double band = 0, total = 0;
+    for (std::size_t k = 0; k < std::min(harshest, order.size()); ++k) {
+        band += half_band[order[k]];
+        total += half_total[order[k]];
+    }
+    return {peak, db_power(total > 0 ? band / total : 0.0)};
+}
+
+double loudness_range(const Stereo& s)
+{
+    Meter meter(EBUR128_MODE_LRA);
+    meter.add(s, 0, s.frames());
+    double lra = 0;
+    ebur128_loudness_range(meter.state, &lra);
+    return lra;
+}
+
+std::vector<double> bass_beating(const Stereo& s, double bar_seconds)
+{
+    const auto bar = static_cast<std::size_t>(std::lround(bar_seconds * kRate));
+    if (bar == 0 || s.frames() == 0) return {};
+    const std::vector<float> mono = mono_of(s);
+    double level = 0;
+    for (const float x : mono) level += double(x) * x;
+    level /= static_cast<double>(mono.size());
+    // Each bar with a quarter of a second on both sides, so the band filter's ringing at the
+    // frame's edges stays outside the bar.
+    std::size_t size = 1;
+    while (size < bar + kRate / 2) size *= 2;
+    const std::size_t lead = (size - bar) / 2;
+    Fft fft(static_cast<int>(size));
+    std::fill(fft.window.begin(), fft.window.end(), 1.0f);
+    const kiss_fft_cfg inverse = kiss_fft_alloc(static_cast<int>(size), 1, nullptr, nullptr);
+    if (!inverse) throw std::runtime_error("FFT set-up failed");
+    const std::unique_ptr<std::remove_pointer_t<kiss_fft_cfg>, void (*)(void*)> owner(inverse, kiss_fft_free);
+    std::vector<kiss_fft_cpx> analytic(size), band(size);
+    // The envelope is averaged over 100 samples: 441 a second, far above the beats it has to show.
+    constexpr std::size_t kStep = 100;
+    constexpr double kEnvelopeRate = static_cast<double>(kRate) / kStep;
+    const std::size_t low = fft.bin(55), high = fft.bin(125);
+    const std::size_t bars = static_cast<std::size_t>(static_cast<double>(s.frames()) / static_cast<double>(bar) + 0.01);
+    std::vector<double> depths;
+    for (std::size_t k = 0; k < bars; ++k) {
+        fft.run(mono, (k * bar + mono.size() - lead % mono.size()) % mono.size());
+        // Only the band's positive frequencies, doubled: the inverse is the band's analytic signal,
+        // whose magnitude is its envelope.
+        std::fill(analytic.begin(), analytic.end(), kiss_fft_cpx{0, 0});
+        for (std::size_t b = low; b < high; ++b) analytic[b] = {2 * fft.out[b].r, 2 * fft.out[b].i};
+        kiss_fft(inverse, analytic.data(), band.data());
+        std::vector<double> envelope;
+        double power = 0;
+        for (std::size_t at = lead; at + kStep <= lead + bar; at += kStep) {
+            double e = 0;
+            for (std::size_t i = at; i < at + kStep; ++i) {
+                const double m = std::hypot(double(band[i].r), double(band[i].i)) / static_cast<double>(size);
+                e += m;
+                power += m * m / 2;
+            }
+            envelope.push_back(e / kStep);
+        }
+        power /= static_cast<double>(envelope.size() * kStep);
+        double mean = 0;
+        for (const double e : envelope) mean += e;
+        mean /= static_cast<double>(envelope.size());
+        if (power < 1e-4 * level || mean <= 0) {
+            depths.push_back(0.0);
+            continue;
+        }
+        // A level that rises or falls through the bar is a swell, not a wobble: the straight line
+        // through the envelope goes first. Then the variance between 1 and 20 Hz from the
+        // Hann-windowed spectrum (one side doubled, normalised by the window's energy); a cosine
+        // of amplitude m·mean has m²·mean²/2.
+        const std::size_t n = envelope.size();
+        const double middle = static_cast<double>(n - 1) / 2;
+        double slope_num = 0, slope_den = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            slope_num += (static_cast<double>(i) - middle) * (envelope[i] - mean);
+            slope_den += (static_cast<double>(i) - middle) * (static_cast<double>(i) - middle);
+        }
+        const double slope = slope_den > 0 ? slope_num / slope_den : 0.0;
+        std::vector<double> windowed(n);
+        double window_energy = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+            windowed[i] = (envelope[i] - mean - slope * (static_cast<double>(i) - middle)) * w;
+            window_energy += w * w;
+        }
+        const double seconds = static_cast<double>(n) / kEnvelopeRate;
+        double variance = 0;
+        for (auto f = static_cast<std::size_t>(std::ceil(1.0 * seconds)); static_cast<double>(f) <= 20.0 * seconds; ++f) {
+            std::complex<double> sum = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                sum += windowed[i] * std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(f * i) / static_cast<double>(n));
+            variance += std::norm(sum);
+        }
+        variance *= 2.0 / (static_cast<double>(n) * window_energy);
+        depths.push_back(std::sqrt(2 * variance) / mean);
+    }
+    return depths;
+}
+
+std::vector<BandMargin> band_margins(const Stereo& effect, const Stereo& music, double effect_gain_db, double music_gain_db)
+{
+    constexpr std::size_t kFrame = kRate / 10, kHop = kRate / 100;
+    constexpr int kLowest = -13, kHighest = 12;  // 50 Hz to 16 kHz
+    constexpr std::size_t kBands = kHighest - kLowest + 1;
+    Fft fft(static_cast<int>(kFrame));
+    std::vector<double> power(fft.out.size());
+    const auto levels = [&](const std::vector<float>& x, std::size_t at) {
+        std::fill(power.begin(), power.end(), 0.0);
+        fft.add_power(x, at, power);
+        std::array<double, kBands> band{};
+        for (std::size_t b = 1; b < power.size(); ++b) {
+            const double k = std::round(3.0 * std::log2(fft.hz(b) / 1000.0));
+            if (k >= kLowest && k <= kHighest) band[static_cast<std::size_t>(k - kLowest)] += power[b];
+        }
+        for (double& v : band) v = db_power(v);
+        return band;
+    };
+    // The effect played once with silence on both sides.
+    std::vector<float> shot(kFrame, 0.0f);
+    const std::vector<float> effect_mono = mono_of(effect);
+    shot.insert(shot.end(), effect_mono.begin(), effect_mono.end());
+    shot.resize(shot.size() + kFrame, 0.0f);
+    std::array<double, kBands> loudest;
+    loudest.fill(-HUGE_VAL);
+    for (std::size_t at = 0; at + kFrame <= shot.size(); at += kHop) {
+        const auto l = levels(shot, at);
+        for (std::size_t k = 0; k < kBands; ++k) loudest[k] = std::max(loudest[k], l[k]);
+    }
+    const std::vector<float> music_mono = mono_of(music);
+    std::vector<std::vector<double>> music_levels(kBands);
+    for (std::size_t at = 0; at < music_mono.size(); at += kHop) {
+        const auto l = levels(music_mono, at);
+        for (std::size_t k = 0; k < kBands; ++k) music_levels[k].push_back(l[k]);
+    }
+    std::vector<BandMargin> out;
+    for (std::size_t k = 0; k < kBands; ++k) {
+        const double loud = music_levels[k].empty() ? -HUGE_VAL : percentile(music_levels[k], 0.9);
+        out.push_back({1000.0 * std::exp2((static_cast<double>(k) + kLowest) / 3.0),
+                       loudest[k] + effect_gain_db - (loud + music_gain_db)});
+    }
+    return out;
 }
 
 }  // namespace datagen::sound

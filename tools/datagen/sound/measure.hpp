@@ -3,6 +3,7 @@
 // them and the data tests check the finished files with the same code.
 
 #include <filesystem>
+#include <vector>
 
 #include "tools/datagen/sound/dsp.hpp"
 
@@ -49,6 +50,57 @@ struct BandShares {
     double clean_air_db; // above 4 kHz with the bed taken out: the brightness the instruments give
 };
 BandShares band_shares(const Stereo& s);
+
+// The top end as the tonal/noise split above reads it, A-weighted, mono mix. Isolated sine
+// partials ping like glass where instruments give partials in a bed of breath, bow and reverb; a
+// partial held for seconds is a whistle; brightness that comes in a few moments leaves the rest dull.
+struct TopEnd {
+    double tonal_share;       // 0..1: tonal part of the energy above 4 kHz
+    double high_tonal_share;  // 0..1: tonal part of the energy from 8 to 20 kHz
+    double line_share;        // 0..1: part of the energy above 4 kHz in lines (a bin tonal for 2 s or longer)
+    double steady_line_db;    // lines whose level falls less than 3 dB/s, against the whole energy
+    double median_second_db;  // the >4 kHz share of each second: the median second
+    double loud_second_db;    // the 99th percentile second, over the median
+};
+TopEnd top_end(const Stereo& s);
+
+// Where the weight of the sound sits, A-weighted, mono mix, from the same 4096-point frames.
+struct ToneBalance {
+    double median_centroid_hz;  // the median over frames of the spectral centroid
+    double low_db;              // below 250 Hz, against the whole energy
+};
+ToneBalance tone_balance(const Stereo& s);
+
+// The 2-5 kHz region, where the ear is most sensitive and a resonance grates, A-weighted, mono mix.
+struct Harshness {
+    // The long-term spectrum (Welch, 8192 points) averaged over 1/12 octave against over an octave
+    // round each frequency from 2 to 5 kHz: the highest, dB. A pure tone alone reads about 10.9 (an
+    // octave is twelve twelfths wide), a smooth spectrum 0.
+    double peak_db;
+    // The 2-5 kHz share of the harshest 5 % of half-seconds taken together, dB.
+    double harsh_share_db;
+};
+Harshness harshness(const Stereo& s);
+
+// EBU R128 loudness range (LRA), LU: how far the music moves between its soft and loud passages.
+double loudness_range(const Stereo& s);
+
+// The audible wobble of the bass, bar by bar (bars of `bar_seconds` from the start, the last one
+// wrapping round the loop): the amplitude-modulation depth of the 55-125 Hz band, that is the
+// envelope's fluctuation between 1 and 20 Hz (where two close low notes beat) as the depth m of an
+// envelope 1 + m·cos, against the envelope's mean. Slower swells and faster roughness fall outside.
+// A bar whose band is more than 40 dB under the track's level reads 0.
+std::vector<double> bass_beating(const Stereo& s, double bar_seconds);
+
+// An effect over a track, both at the game's gains (dB): per third-octave band (centres 1000·2^(k/3)
+// from 50 Hz to 16 kHz), the effect's loudest 100 ms level over the track's 90th-percentile 100 ms
+// level (every 10 ms round the loop), mono mix. Levels in one band compare alike whatever the
+// weighting.
+struct BandMargin {
+    double centre_hz;
+    double margin_db;
+};
+std::vector<BandMargin> band_margins(const Stereo& effect, const Stereo& music, double effect_gain_db, double music_gain_db);
 
 // The share (0..1) of half-second moments that have a near-identical twin (by the levels of their
 // third-octave bands centred from 50 Hz up to `top_hz`) at least `min_apart` seconds away, counting

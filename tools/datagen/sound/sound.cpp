@@ -1,5 +1,6 @@
 #include "tools/datagen/sound/sound.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -80,6 +81,28 @@ void print_measurements(const std::filesystem::path& dir)
                     bands.air_db, 100 * bands.bed_share, bands.bed_db, bands.clean_air_db, 100 * twin_share(s),
                     100 * twin_share(s, 4.0, 4000.0), fold.bass_correlation, fold.loss_lu);
     }
+    // The top end, balance, dynamics and bass of each track; bass wobble in its own bars of 4/4.
+    struct Tempo {
+        const char* name;
+        double bpm;
+    };
+    const Tempo tempos[] = {{"OST.ogg", 70}, {"Bokeh.ogg", 80}, {"Golden_Glow.ogg", 90},
+                            {"Rainbow_Noise_Shortened.ogg", 120}, {"Overtuned.ogg", 60}};
+    std::printf("\n%-28s %6s %6s %6s %7s %7s %6s %6s %6s %7s %6s %5s %6s %5s\n", "track", "tonal", "8-20k", "lines",
+                "steady", "med s", "p99-md", "2-5pk", "harsh", "centre", "<250", "LRA", "wobble", "bar");
+    for (const Tempo& t : tempos) {
+        const Stereo s = read_sound(dir / t.name).pcm;
+        const TopEnd top = top_end(s);
+        const ToneBalance balance = tone_balance(s);
+        const Harshness harsh = harshness(s);
+        const std::vector<double> wobble = bass_beating(s, 4 * 60.0 / t.bpm);
+        const auto worst = std::max_element(wobble.begin(), wobble.end());
+        std::printf("%-28s %5.0f%% %5.0f%% %5.0f%% %7.1f %7.1f %6.1f %6.1f %6.1f %7.0f %6.1f %5.1f %6.2f %5td\n", t.name,
+                    100 * top.tonal_share, 100 * top.high_tonal_share, 100 * top.line_share, top.steady_line_db,
+                    top.median_second_db, top.loud_second_db, harsh.peak_db, harsh.harsh_share_db,
+                    balance.median_centroid_hz, balance.low_db, loudness_range(s), worst == wobble.end() ? 0.0 : *worst,
+                    worst - wobble.begin() + 1);
+    }
     // Each effect over the track of the scene that plays it, both at the game's mixer volumes.
     struct Shot {
         const char* name;
@@ -112,6 +135,15 @@ void print_measurements(const std::filesystem::path& dir)
                     effect - integrated_lufs(music) - at_volume, effect - levels.median - at_volume,
                     effect - levels.loud - at_volume, dc_offset(s), 100 * onset_step(s), 100 * end_peak / peak);
     }
+    // The charge tick over Rainbow's loud passages, band by band: the bands where it stands out most.
+    std::vector<BandMargin> margins = band_margins(read_sound(dir / "flower_charge.wav").pcm,
+                                                   read_sound(dir / "Rainbow_Noise_Shortened.ogg").pcm, 0.0,
+                                                   20 * std::log10(64 / 128.0));
+    std::sort(margins.begin(), margins.end(), [](const BandMargin& a, const BandMargin& b) { return a.margin_db > b.margin_db; });
+    const auto clear = std::count_if(margins.begin(), margins.end(), [](const BandMargin& m) { return m.margin_db >= 6.0; });
+    std::printf("\nflower_charge over Rainbow's 90th percentile in %td third-octave bands by 6 dB or more; the most:", clear);
+    for (std::size_t k = 0; k < std::min<std::size_t>(6, margins.size()); ++k)
+        std::printf(" %.0f Hz %+.1f dB%s", margins[k].centre_hz, margins[k].margin_db, k + 1 < 6 ? "," : "\n");
 }
 
 }  // namespace datagen::sound

@@ -8,7 +8,9 @@ void make_sounds(const std::filesystem::path& dir);
 // Writes each track's score into `dir` as a Standard MIDI File named after the track.
 void write_scores(const std::filesystem::path& dir);
 
-// Prints the listening figures of the ten files in `dir`: loudness, true peak, band shares, twins,
-// the effects' loudness over their scene's music at the game's mixer volumes, onset steps.
+// Prints the listening figures of the ten files in `dir`: loudness, true peak, band shares, twins;
+// the top end's partials and lines, brightness second by second, 2-5 kHz harshness, centroid, low
+// end, loudness range and the bass's worst bar of wobble; the effects' loudness over their scene's
+// music at the game's mixer volumes, onset steps, and the charge tick's third-octave bands.
 void print_measurements(const std::filesystem::path& dir);
 }  // namespace datagen::sound
