@@ -1,4 +1,5 @@
 // datagen [OUTPUT_DIR] [sheet|sounds|all|preview]: makes the game's data files (default: data/, all).
+// "sounds FILE" makes only that track, or only the effects with "sounds effects".
 // "scores" writes each track's score as a Standard MIDI File into OUTPUT_DIR (docs/sound).
 // "measure" prints the listening figures of the sound files in OUTPUT_DIR.
 // "preview" reads OUTPUT_DIR/texture.png and writes look-at pictures of it into OUTPUT_DIR/preview.
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     try {
         std::filesystem::create_directories(dir);
         if (what == "all" || what == "sheet") datagen::sheet::make_sheet(dir);
-        if (what == "all" || what == "sounds") datagen::sound::make_sounds(dir);
+        if (what == "all" || what == "sounds") datagen::sound::make_sounds(dir, what == "sounds" && argc > 3 ? argv[3] : "");
         if (what == "scores") datagen::sound::write_scores(dir);
         if (what == "measure") datagen::sound::print_measurements(dir);
         if (what == "preview") datagen::sheet::make_preview(dir / "texture.png", dir / "preview");

@@ -36,6 +36,8 @@ struct Piece {
     double echo_level;
     std::vector<Wind> winds = {};
     std::uint64_t seed = 1;  // the humanising's
+    // The master's gentle shelves, dB: below 200 Hz and above 5 kHz.
+    double warmth = 0, air = 0;
 };
 
 Piece piece_ost();          // intro: calm field, G major, 70 BPM

@@ -44,11 +44,11 @@ struct Part {
     Instrument instrument;
     Role role;
     std::vector<Note> notes;
-    // The mix: level in dB, pan -1..1, the width of the sample's own stereo image (0 mono, 1 as
+    // The mix: its loudness in LU against the melody's (0), pan -1..1, the width of the sample's own stereo image (0 mono, 1 as
     // recorded), sends into the room and the delay, a gentle low cut (Hz, 0 for none) where the
     // part would muddy the bass, and a level curve over the piece (beat, dB), held flat before its
     // first point and after its last.
-    double gain_db = 0, pan = 0, width = 0.6, verb = 0.3, echo = 0, low_cut = 0;
+    double level = 0, pan = 0, width = 0.6, verb = 0.3, echo = 0, low_cut = 0;
     std::vector<std::pair<double, double>> curve = {};
 
     // Writes `text` from the start of bar `bar` (0-based) at velocity `velocity`; returns the bar

@@ -19,20 +19,21 @@
 
 namespace datagen::sound {
 
-void make_sounds(const std::filesystem::path& dir)
+void make_sounds(const std::filesystem::path& dir, std::string_view only)
 {
     // Fixed quality: small files, and the same bytes on every run with the same libvorbis.
     constexpr float kMusicQuality = 0.3f;
     constexpr float kEffectQuality = 0.5f;
     std::vector<std::function<void(Sampler&)>> jobs;
     for (Piece& piece : pieces()) {
+        if (!only.empty() && piece.file != only) continue;
         jobs.push_back([&dir, piece = std::move(piece)](Sampler& sampler) {
             write_ogg(dir / piece.file, perform(piece, sampler), kMusicQuality, piece.score.title);
         });
     }
     // The longest first, so the two workers finish together.
-    std::swap(jobs[0], jobs[4]);
-    jobs.push_back([&](Sampler& sampler) {
+    if (jobs.size() == 5) std::swap(jobs[0], jobs[4]);
+    if (only.empty() || only == "effects") jobs.push_back([&](Sampler& sampler) {
         write_wav(dir / "flower_grow.wav", effect_grow(sampler));
         write_wav(dir / "flower_select.wav", effect_select(sampler));
         write_wav(dir / "flower_charge.wav", effect_charge(sampler));
@@ -82,22 +83,16 @@ void print_measurements(const std::filesystem::path& dir)
                     100 * twin_share(s, 4.0, 4000.0), fold.bass_correlation, fold.loss_lu);
     }
     // The top end, balance, dynamics and bass of each track; bass wobble in its own bars of 4/4.
-    struct Tempo {
-        const char* name;
-        double bpm;
-    };
-    const Tempo tempos[] = {{"OST.ogg", 70}, {"Bokeh.ogg", 80}, {"Golden_Glow.ogg", 90},
-                            {"Rainbow_Noise_Shortened.ogg", 120}, {"Overtuned.ogg", 60}};
     std::printf("\n%-28s %6s %6s %6s %7s %7s %6s %6s %6s %7s %6s %5s %6s %5s\n", "track", "tonal", "8-20k", "lines",
                 "steady", "med s", "p99-md", "2-5pk", "harsh", "centre", "<250", "LRA", "wobble", "bar");
-    for (const Tempo& t : tempos) {
-        const Stereo s = read_sound(dir / t.name).pcm;
+    for (const Piece& piece : pieces()) {
+        const Stereo s = read_sound(dir / piece.file).pcm;
         const TopEnd top = top_end(s);
         const ToneBalance balance = tone_balance(s);
         const Harshness harsh = harshness(s);
-        const std::vector<double> wobble = bass_beating(s, 4 * 60.0 / t.bpm);
+        const std::vector<double> wobble = bass_beating(s, 4 * piece.score.beat_seconds());
         const auto worst = std::max_element(wobble.begin(), wobble.end());
-        std::printf("%-28s %5.0f%% %5.0f%% %5.0f%% %7.1f %7.1f %6.1f %6.1f %6.1f %7.0f %6.1f %5.1f %6.2f %5td\n", t.name,
+        std::printf("%-28s %5.0f%% %5.0f%% %5.0f%% %7.1f %7.1f %6.1f %6.1f %6.1f %7.0f %6.1f %5.1f %6.2f %5td\n", piece.file.c_str(),
                     100 * top.tonal_share, 100 * top.high_tonal_share, 100 * top.line_share, top.steady_line_db,
                     top.median_second_db, top.loud_second_db, harsh.peak_db, harsh.harsh_share_db,
                     balance.median_centroid_hz, balance.low_db, loudness_range(s), worst == wobble.end() ? 0.0 : *worst,

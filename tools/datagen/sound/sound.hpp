@@ -1,9 +1,11 @@
 #pragma once
 #include <filesystem>
+#include <string_view>
 
 namespace datagen::sound {
-// Plays the five music tracks and five effects with sampled instruments and writes them into `dir`.
-void make_sounds(const std::filesystem::path& dir);
+// Plays the five music tracks and five effects with sampled instruments and writes them into `dir`;
+// with `only`, just that track (its file name) or the effects ("effects").
+void make_sounds(const std::filesystem::path& dir, std::string_view only = {});
 
 // Writes each track's score into `dir` as a Standard MIDI File named after the track.
 void write_scores(const std::filesystem::path& dir);
