@@ -570,6 +570,99 @@ double loudness_range(const Stereo& s)
     return lra;
 }
 
+namespace {
+
+// Means centred on each sample over at most `half` on each side, narrowed at the ends so a straight
+// line (a steady decay) stays exactly itself.
+std::vector<double> centred_means(const std::vector<double>& x, std::size_t half)
+{
+    const std::size_t n = x.size();
+    std::vector<double> sums(n + 1), out(n);
+    for (std::size_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + x[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t h = std::min({half, i, n - 1 - i});
+        out[i] = (sums[i + h + 1] - sums[i - h]) / static_cast<double>(2 * h + 1);
+    }
+    return out;
+}
+
+// The beating in a band's envelope (samples at `rate` a second) from `first` to `last`, with
+// the moments on both sides telling what starts and stops there: its fluctuation between about 2
+// and 20 Hz, as the depth m of 1 + m·cos, read only where notes hold. A level that doubles or
+// halves within 20 ms in the band, or within 50 ms in the octave and more `above` it (where a bass
+// note's harmonics and a kick's click mark their attacks), from or to at least half the loudest
+// moment within a quarter of a second, is a note's attack or end or a drum. Two notes beating
+// never change that fast below a depth of 1/3, and at 4 Hz only from about 0.8: deeper beats read
+// as notes, which is why the scores' own test keeps seconds out of the low register. From 50 ms
+// before such a change (the band's filter rings ahead of it) to 150 ms after it (a drum's thud),
+// and every stretch of 0.1 s or more under a quarter of the loudest moment (a rest, a release's
+// tail), are left out. The stretches left that last 0.3 s or more are read: the log envelope
+// through a 33 ms mean and a 25 ms one (above 20 Hz is roughness, the fast flutter of a fifth or a
+// fourth, not a wobble) less its 0.5 s mean (slower is a swell or a decay), whose RMS is m/√2.
+double beating_depth(const std::vector<double>& envelope, const std::vector<double>& above, double rate, std::size_t first,
+                     std::size_t last)
+{
+    const std::size_t n = envelope.size();
+    if (first >= last || last > n) return 0.0;
+    const double top = *std::max_element(envelope.begin() + static_cast<std::ptrdiff_t>(first), envelope.begin() + static_cast<std::ptrdiff_t>(last));
+    if (!(top > 0)) return 0.0;
+    const auto samples = [&](double seconds) { return static_cast<std::size_t>(std::lround(seconds * rate)); };
+    const std::size_t jump = samples(0.020), lead = samples(0.05), settle = samples(0.15), rest = samples(0.1), shortest = samples(0.3);
+    const std::size_t smooth = samples(0.033) / 2, slow = samples(0.5) / 2;
+    std::vector<bool> held(n, true);
+    for (std::size_t from = 0; from < n;) {
+        std::size_t to = from;
+        while (to < n && envelope[to] < 0.25 * top) ++to;
+        if (to - from >= rest) std::fill(held.begin() + static_cast<std::ptrdiff_t>(from), held.begin() + static_cast<std::ptrdiff_t>(to), false);
+        from = to + 1;
+    }
+    const std::size_t near = samples(0.25);
+    // Above the band several partials together flutter fast; through the same means as the band's
+    // wobble, what is left there are the attacks, over up to 50 ms. What happens there counts where
+    // it could be heard against the band.
+    const std::vector<double> attacks = centred_means(centred_means(above, samples(0.033) / 2), samples(0.025) / 2);
+    for (const std::vector<double>* e : {&envelope, &attacks}) {
+        const bool band = e == &envelope;
+        const double floor = band ? 0.0 : 0.1 * top;
+        const std::size_t span = band ? jump : samples(0.05);
+        for (std::size_t i = span; i < n; ++i) {
+            const double before = (*e)[i - span], now = (*e)[i];
+            if ((now < 2 * before && before < 2 * now) || std::max(before, now) < floor) continue;
+            const double local = *std::max_element(e->begin() + static_cast<std::ptrdiff_t>(i - std::min(i, near)),
+                                                    e->begin() + static_cast<std::ptrdiff_t>(std::min(n, i + near)));
+            if (std::max(before, now) < 0.5 * local) continue;
+            const std::size_t from = i - span - std::min(i - span, lead);
+            std::fill(held.begin() + static_cast<std::ptrdiff_t>(from), held.begin() + static_cast<std::ptrdiff_t>(std::min(n, i + settle)), false);
+        }
+    }
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t from = 0; from < n;) {
+        if (!held[from]) {
+            ++from;
+            continue;
+        }
+        std::size_t to = from;
+        while (to < n && held[to]) ++to;
+        const std::size_t length = to - from;
+        if (length >= shortest) {
+            std::vector<double> level(length);
+            for (std::size_t i = 0; i < length; ++i) level[i] = std::log(std::max(envelope[from + i], 0.01 * top));
+            const std::vector<double> steady = centred_means(centred_means(level, smooth), smooth * 3 / 4);
+            const std::vector<double> trend = centred_means(level, slow);
+            for (std::size_t i = std::max(smooth, first - std::min(first, from)); i + smooth < length && from + i < last; ++i) {
+                const double wobble = steady[i] - trend[i];
+                sum += wobble * wobble;
+                ++count;
+            }
+        }
+        from = to;
+    }
+    return count > 0 ? std::sqrt(2 * sum / static_cast<double>(count)) : 0.0;
+}
+
+}  // namespace
+
 std::vector<double> bass_beating(const Stereo& s, double bar_seconds)
 {
     const auto bar = static_cast<std::size_t>(std::lround(bar_seconds * kRate));
@@ -594,62 +687,39 @@ std::vector<double> bass_beating(const Stereo& s, double bar_seconds)
     constexpr double kEnvelopeRate = static_cast<double>(kRate) / kStep;
     const std::size_t low = fft.bin(55), high = fft.bin(125);
     const std::size_t bars = static_cast<std::size_t>(static_cast<double>(s.frames()) / static_cast<double>(bar) + 0.01);
+    // The envelope from a fifth of a second before the bar to as long after, so an attack on its
+    // first beat is seen for what it is. Only the band's positive frequencies, doubled: the inverse
+    // is the band's analytic signal, whose magnitude is its envelope.
+    constexpr std::size_t kContext = kRate / 5 / kStep;
+    const auto envelope_of = [&](std::size_t from_bin, std::size_t to_bin) {
+        std::fill(analytic.begin(), analytic.end(), kiss_fft_cpx{0, 0});
+        for (std::size_t b = from_bin; b < to_bin; ++b) analytic[b] = {2 * fft.out[b].r, 2 * fft.out[b].i};
+        kiss_fft(inverse, analytic.data(), band.data());
+        std::vector<double> envelope;
+        for (std::size_t at = lead - kContext * kStep; at + kStep <= lead + bar + kContext * kStep; at += kStep) {
+            double e = 0;
+            for (std::size_t i = at; i < at + kStep; ++i) e += std::hypot(double(band[i].r), double(band[i].i)) / static_cast<double>(size);
+            envelope.push_back(e / kStep);
+        }
+        return envelope;
+    };
     std::vector<double> depths;
     for (std::size_t k = 0; k < bars; ++k) {
         fft.run(mono, (k * bar + mono.size() - lead % mono.size()) % mono.size());
-        // Only the band's positive frequencies, doubled: the inverse is the band's analytic signal,
-        // whose magnitude is its envelope.
-        std::fill(analytic.begin(), analytic.end(), kiss_fft_cpx{0, 0});
-        for (std::size_t b = low; b < high; ++b) analytic[b] = {2 * fft.out[b].r, 2 * fft.out[b].i};
-        kiss_fft(inverse, analytic.data(), band.data());
-        std::vector<double> envelope;
-        double power = 0;
-        for (std::size_t at = lead; at + kStep <= lead + bar; at += kStep) {
-            double e = 0;
-            for (std::size_t i = at; i < at + kStep; ++i) {
-                const double m = std::hypot(double(band[i].r), double(band[i].i)) / static_cast<double>(size);
-                e += m;
-                power += m * m / 2;
-            }
-            envelope.push_back(e / kStep);
+        const std::vector<double> envelope = envelope_of(low, high), above = envelope_of(high, fft.bin(400));
+        const std::size_t inside = envelope.size() - 2 * kContext;
+        double power = 0, mean = 0;
+        for (std::size_t i = kContext; i < kContext + inside; ++i) {
+            power += envelope[i] * envelope[i] / 2;
+            mean += envelope[i];
         }
-        power /= static_cast<double>(envelope.size() * kStep);
-        double mean = 0;
-        for (const double e : envelope) mean += e;
-        mean /= static_cast<double>(envelope.size());
+        power /= static_cast<double>(inside);
+        mean /= static_cast<double>(inside);
         if (power < 1e-4 * level || mean <= 0) {
             depths.push_back(0.0);
             continue;
         }
-        // A level that rises or falls through the bar is a swell, not a wobble: the straight line
-        // through the envelope goes first. Then the variance between 1 and 20 Hz from the
-        // Hann-windowed spectrum (one side doubled, normalised by the window's energy); a cosine
-        // of amplitude m·mean has m²·mean²/2.
-        const std::size_t n = envelope.size();
-        const double middle = static_cast<double>(n - 1) / 2;
-        double slope_num = 0, slope_den = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            slope_num += (static_cast<double>(i) - middle) * (envelope[i] - mean);
-            slope_den += (static_cast<double>(i) - middle) * (static_cast<double>(i) - middle);
-        }
-        const double slope = slope_den > 0 ? slope_num / slope_den : 0.0;
-        std::vector<double> windowed(n);
-        double window_energy = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
-            windowed[i] = (envelope[i] - mean - slope * (static_cast<double>(i) - middle)) * w;
-            window_energy += w * w;
-        }
-        const double seconds = static_cast<double>(n) / kEnvelopeRate;
-        double variance = 0;
-        for (auto f = static_cast<std::size_t>(std::ceil(1.0 * seconds)); static_cast<double>(f) <= 20.0 * seconds; ++f) {
-            std::complex<double> sum = 0;
-            for (std::size_t i = 0; i < n; ++i)
-                sum += windowed[i] * std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(f * i) / static_cast<double>(n));
-            variance += std::norm(sum);
-        }
-        variance *= 2.0 / (static_cast<double>(n) * window_energy);
-        depths.push_back(std::sqrt(2 * variance) / mean);
+        depths.push_back(beating_depth(envelope, above, kEnvelopeRate, kContext, kContext + inside));
     }
     return depths;
 }

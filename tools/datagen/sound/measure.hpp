@@ -87,8 +87,9 @@ double loudness_range(const Stereo& s);
 
 // The audible wobble of the bass, bar by bar (bars of `bar_seconds` from the start, the last one
 // wrapping round the loop): the amplitude-modulation depth of the 55-125 Hz band, that is the
-// envelope's fluctuation between 1 and 20 Hz (where two close low notes beat) as the depth m of an
-// envelope 1 + m·cos, against the envelope's mean. Slower swells and faster roughness fall outside.
+// envelope's fluctuation between about 2 and 20 Hz (where two close low notes beat) as the depth m
+// of an envelope 1 + m·cos, read while notes hold: a note's attack, its end, a drum and a rest are
+// rhythm, not a wobble, and slower swells and faster roughness fall outside.
 // A bar whose band is more than 40 dB under the track's level reads 0.
 std::vector<double> bass_beating(const Stereo& s, double bar_seconds);
 

@@ -87,6 +87,14 @@ Biquad shelf(double hz, double db, bool high)
             ((a + 1) - sign * (a - 1) * cw - root) / a0};
 }
 
+// A bell-shaped boost or cut of `db` at `hz`, `q` wide.
+Biquad peak(double hz, double db, double q)
+{
+    const double a = std::pow(10.0, db / 40.0), w = 2 * std::numbers::pi * hz / kRate;
+    const double cw = std::cos(w), alpha = std::sin(w) / (2 * q), a0 = 1 + alpha / a;
+    return {(1 + alpha * a) / a0, -2 * cw / a0, (1 - alpha * a) / a0, -2 * cw / a0, (1 - alpha / a) / a0};
+}
+
 }  // namespace
 
 Stereo perform(const Piece& piece, Sampler& sampler)
@@ -107,6 +115,7 @@ Stereo perform(const Piece& piece, Sampler& sampler)
         }
         Stereo stem = sampler.play(part.instrument, std::move(hits), frames, true);
         if (part.low_cut > 0) high_pass(part.low_cut).run(stem);
+        if (part.dip.hz > 0) peak(part.dip.hz, part.dip.db, part.dip.q).run(stem);
         // Each part at its level against the melody's (the samples' own loudness differs by
         // tens of dB from one instrument to the next), narrowed, then panned as a balance, so the
         // instrument keeps some of its own image and still sums to mono without losing itself.

@@ -66,7 +66,7 @@ Piece piece_ost()
     strings.figure(s, 2, 8, "x:4", 55, 58);
     strings.figure(s, 10, 6, "x:4", 52, 64);
     strings.figure(s, 16, 6, "x:4", 55, 70);
-    strings.figure(s, 22, 2, "x:4", 55, 54);
+    strings.figure(s, 22, 2, "x:4", 55, 62);
 
     Part& celesta = s.part("arpeggio", gm::celesta, Role::accompaniment);
     celesta.level = -9, celesta.pan = 0.35, celesta.verb = 0.45, celesta.echo = 0.2;
@@ -74,7 +74,9 @@ Piece piece_ost()
     celesta.figure(s, 2, 7, "0:0.5 1:0.5 2:0.5 3:0.5 4:0.5 3:0.5 2:0.5 1:0.5", 67, 60, 1.5);
     celesta.figure(s, 9, 1, "0:1 2:1 4:2", 67, 56, 1.5);
     celesta.figure(s, 16, 6, "4:1 3:0.5 2:0.5 r:1 5:1", 79, 54, 2);
-    celesta.figure(s, 22, 2, "4:2 2:2", 72, 50, 1.5);
+    // The close falls in quarters into the opening's own quarters.
+    celesta.figure(s, 22, 1, "4:2 2:2", 72, 50, 1.5);
+    celesta.figure(s, 23, 1, "4:1 3:1 2:1 1:1", 67, 58, 1.5);
 
     Part& harp = s.part("harp", gm::harp, Role::accompaniment);
     harp.level = -7, harp.pan = -0.35, harp.verb = 0.4, harp.echo = 0.1;
@@ -126,6 +128,7 @@ Piece piece_bokeh()
     // The middle: an answer on the cello, close by.
     Part& answer = s.part("answer", gm::cello, Role::melody);
     answer.level = -1, answer.pan = -0.15, answer.verb = 0.35, answer.echo = 0.1;
+    answer.dip = {2650, -5};  // the sample's nasal ring high up
     answer.write(10, "r:1 D4:1 F4:1 A4:1 | C5:3 A4:1 | Bb4:1.5 A4:0.5 G4:2 | E4:2 r:2 |"
                        "r:0.5 F4:0.5 A4:1 E5:2 | D5:2 C5:1 Bb4:1 |", 72);
 
@@ -150,27 +153,27 @@ Piece piece_bokeh()
     voices.figure(s, 16, 8, "x:4", 60, 50);
 
     Part& glints = s.part("glints", gm::celesta, Role::accompaniment);
-    glints.level = -12, glints.pan = 0.5, glints.verb = 0.45, glints.echo = 0.15;
+    glints.level = -15, glints.pan = 0.5, glints.verb = 0.45, glints.echo = 0.15;
     glints.figure(s, 0, 8, "r:1.5 3:0.5 r:1 5:1", 79, 50, 2);
     glints.figure(s, 8, 2, "r:2.5 2:0.5 r:1", 79, 46, 2);
     glints.figure(s, 10, 6, "r:3 4:0.5 r:0.5", 84, 48, 2);
 
     // Brushed time on a shaker, soft enough to feel rather than hear.
     Part& shaker = s.part("shaker", gm::drums, Role::percussion);
-    shaker.level = -15, shaker.pan = -0.3, shaker.verb = 0.25;
+    shaker.level = -19, shaker.pan = -0.3, shaker.verb = 0.25;
     repeat(shaker, 2, 7, "v34 A#4:1 v24 A#4:0.5 v30 A#4:0.5 v34 A#4:1 v24 A#4:0.5 v28 A#4:0.5");
     repeat(shaker, 10, 5, "r:1 v30 A#4:1 r:1 v30 A#4:0.5 v22 A#4:0.5");
     repeat(shaker, 16, 7, "v36 A#4:1 v24 A#4:0.5 v30 A#4:0.5 v36 A#4:1 v24 A#4:0.5 v30 A#4:0.5");
 
-    Part& bass = s.part("bass", gm::fretless_bass, Role::bass);
-    bass.level = -4, bass.verb = 0.05;
+    Part& bass = s.part("bass", gm::acoustic_bass, Role::bass);
+    bass.level = -2.5, bass.verb = 0.05;
     bass.figure(s, 0, 2, "B:4", 36, 60);
     bass.figure(s, 2, 8, "B:2.5 B:1.5", 36, 66);
     bass.figure(s, 10, 6, "B:3 r:1", 36, 64);
     bass.figure(s, 16, 8, "B:1.5 B:1 B:1.5", 36, 68);
 
     return {"Bokeh.ogg", std::move(s), {.room = 0.8, .damp = 0.3}, 1.0, {.seconds = 0.5625, .feedback = 0.4, .tone = 0.45},
-            0.45, {}, 0xB0CE, 0, 6};
+            0.45, {}, 0xB0CE, 1, 6};
 }
 
 Piece piece_golden_glow()
@@ -188,6 +191,8 @@ Piece piece_golden_glow()
     oboe.level = 0, oboe.pan = 0.1, oboe.verb = 0.35, oboe.echo = 0.1;
     oboe.write(0, opening, 76);
     oboe.write(7, "D5:2 r:2 |", 72);
+    // The tag's last bar leads back into the theme.
+    oboe.write(27, "r:2 D5:1 E5:1 |", 72);
 
     // The middle: the cello takes the tune, low and warm.
     Part& cello = s.part("cello", gm::cello, Role::melody);
@@ -208,13 +213,15 @@ Piece piece_golden_glow()
     celesta.level = -6, celesta.pan = 0.4, celesta.verb = 0.55, celesta.echo = 0.3;
     celesta.write(24, "F#6:2 A6:1 G6:1 | E6:3 r:1 | r:4 | r:4 |", 66);
 
-    // The strings swell every eight bars.
+    // The strings swell every eight bars, and over the tag's four rise into the theme as it comes
+    // round again.
     Part& strings = s.part("strings", gm::strings, Role::accompaniment);
     strings.level = -4, strings.verb = 0.5, strings.low_cut = 140;
-    strings.curve = swells(28, 8, -5, 1.5);
+    strings.curve = swells(24, 8, -5, 1.5);
+    strings.curve.insert(strings.curve.end(), {{24 * 4 + 1, -5}, {28 * 4, 2}});
     strings.figure(s, 0, 16, "x:4", 57, 60);
     strings.figure(s, 16, 8, "x:4", 62, 68);
-    strings.figure(s, 24, 4, "x:4", 57, 58);
+    strings.figure(s, 24, 4, "x:4", 57, 64);
 
     Part& harp = s.part("harp", gm::harp, Role::accompaniment);
     harp.level = -5, harp.pan = -0.3, harp.verb = 0.35, harp.echo = 0.1;
@@ -232,16 +239,16 @@ Piece piece_golden_glow()
                           "v40 A#4:0.5 v26 A#4:0.25 v30 A#4:0.25 v36 A#4:0.5 v26 A#4:0.25 v30 A#4:0.25");
     repeat(shaker, 23, 1, "v36 A#4:1 r:3");
 
-    Part& bass = s.part("bass", gm::contrabass, Role::bass);
+    Part& bass = s.part("bass", gm::acoustic_bass, Role::bass);
     bass.level = -3, bass.verb = 0.1;
     bass.figure(s, 0, 8, "B:4", 38, 66);
     bass.figure(s, 8, 8, "B:3 r:1", 38, 64);
     bass.figure(s, 16, 8, "B:2 B:2", 38, 70);
     bass.figure(s, 24, 3, "B:4", 38, 60);
-    bass.figure(s, 27, 1, "B:2 r:2", 38, 56);
+    bass.figure(s, 27, 1, "B:3 r:1", 38, 60);
 
     return {"Golden_Glow.ogg", std::move(s), {.room = 0.82, .damp = 0.3, .width = 0.8}, 1.0,
-            {.seconds = 0.6667, .feedback = 0.3, .tone = 0.5}, 0.35, {}, 0x601D, 3, 4};
+            {.seconds = 0.6667, .feedback = 0.3, .tone = 0.5}, 0.35, {}, 0x601D, 4.5, 4};
 }
 
 Piece piece_rainbow()
@@ -396,23 +403,23 @@ Piece piece_overtuned()
 
     // A low C and G under everything sitting on C; in the flat middle the bass moves instead, by
     // thirds, fourths and fifths only.
-    Part& drone = s.part("drone", gm::cello, Role::bass);
+    Part& drone = s.part("drone", gm::contrabass, Role::bass);
     drone.level = -6, drone.verb = 0.3, drone.width = 0;
     for (int bar : {0, 2, 4, 6, 8, 10, 12, 14, 28, 30, 32, 34, 36, 38}) drone.write(bar, "C2+G2:8 |", 56);
     Part& bass = s.part("bass", gm::contrabass, Role::bass);
     bass.level = -4, bass.verb = 0.2;
-    bass.figure(s, 16, 12, "B:3.75 r:0.25", 29, 62);
+    bass.figure(s, 16, 12, "B:3.75 r:0.25", 33, 62);
 
     // Solar wind: soft gusts of noise far off, each with its own band, length and direction.
     std::vector<Wind> winds = {
-        {3 * 4, 7.0, 1800, 9000, 0.8, 0.55, 0.075, -0.6},
-        {13 * 4 + 2, 5.0, 9000, 2500, 1.0, 0.35, 0.06, 0.5},
-        {21 * 4, 9.0, 900, 6000, 0.7, 0.7, 0.0675, 0.2},
-        {31 * 4 + 1, 6.0, 7000, 1500, 1.2, 0.4, 0.06, -0.4},
-        {37 * 4, 8.0, 2500, 11000, 0.9, 0.6, 0.06, 0.6},
+        {3 * 4, 7.0, 1800, 9000, 0.8, 0.55, 0.045, -0.6},
+        {13 * 4 + 2, 5.0, 9000, 2500, 1.0, 0.35, 0.036, 0.5},
+        {21 * 4, 9.0, 900, 6000, 0.7, 0.7, 0.04, 0.2},
+        {31 * 4 + 1, 6.0, 7000, 1500, 1.2, 0.4, 0.036, -0.4},
+        {37 * 4, 8.0, 2500, 11000, 0.9, 0.6, 0.036, 0.6},
     };
     return {"Overtuned.ogg", std::move(s), {.room = 0.95, .damp = 0.4, .width = 0.6}, 1.2,
-            {.seconds = 1.5, .feedback = 0.4, .tone = 0.6}, 0.4, std::move(winds), 0x0F7E, 3, 5};
+            {.seconds = 1.5, .feedback = 0.4, .tone = 0.6}, 0.4, std::move(winds), 0x0F7E, 4, 7.5};
 }
 
 }  // namespace datagen::sound

@@ -44,11 +44,15 @@ struct Part {
     Instrument instrument;
     Role role;
     std::vector<Note> notes;
-    // The mix: its loudness in LU against the melody's (0), pan -1..1, the width of the sample's own stereo image (0 mono, 1 as
-    // recorded), sends into the room and the delay, a gentle low cut (Hz, 0 for none) where the
-    // part would muddy the bass, and a level curve over the piece (beat, dB), held flat before its
+    // The mix: its loudness in LU against the melody's (0), pan -1..1, the width of the sample's
+    // own stereo image (0 mono, 1 as recorded), sends into the room and the delay, a gentle low cut
+    // (Hz, 0 for none) where the part would muddy the bass, a narrow cut where a sample rings with
+    // a resonance of its own, and a level curve over the piece (beat, dB), held flat before its
     // first point and after its last.
     double level = 0, pan = 0, width = 0.6, verb = 0.3, echo = 0, low_cut = 0;
+    struct Dip {
+        double hz = 0, db = 0, q = 3;
+    } dip = {};
     std::vector<std::pair<double, double>> curve = {};
 
     // Writes `text` from the start of bar `bar` (0-based) at velocity `velocity`; returns the bar

@@ -43,11 +43,14 @@ void make_sounds(const std::filesystem::path& dir, std::string_view only)
     std::atomic<std::size_t> next{0};
     std::mutex failure_lock;
     std::exception_ptr failure;
-    // Each worker plays on a synthesiser of its own.
+    // Each job plays on a synthesiser of its own: one keeps traces of what it played before, so a
+    // piece would come out differently after another than alone.
     auto worker = [&] {
         try {
-            Sampler sampler;
-            for (std::size_t i; (i = next++) < jobs.size();) jobs[i](sampler);
+            for (std::size_t i; (i = next++) < jobs.size();) {
+                Sampler sampler;
+                jobs[i](sampler);
+            }
         } catch (...) {
             const std::lock_guard lock(failure_lock);
             if (!failure) failure = std::current_exception();
