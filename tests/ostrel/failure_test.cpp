@@ -59,9 +59,9 @@ TEST_P(PanicTest, ReportsOnStandardOutputAndExitsWithOneWithoutCleanup)
 {
     const PanicCase& panic = GetParam();
     const auto where = std::source_location::current();
-    EXPECT_EXIT(
+    EXPECT_EXIT_WITHOUT_BOX(
         {
-            ostrel::test::enter_panic_child();
+            failure::install_panic_hook();
             struct Cleanup {
                 ~Cleanup() { std::fputs("cleanup ran\n", stdout); }
             };
@@ -78,11 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, PanicTest, testing::ValuesIn(panics),
 TEST(FailureTest, BeforeTheHookAFatalErrorIsOneLineOnStandardErrorWithItsOwnStatus)
 {
     const auto where = std::source_location::current();
-    EXPECT_EXIT(
-        {
-            ostrel::test::drop_displays();
-            failure::fatal("Could not initialize SDL_mixer", where);
-        },
+    EXPECT_EXIT_WITHOUT_BOX(failure::fatal("Could not initialize SDL_mixer", where),
         testing::ExitedWithCode(101),
         exactly("fatal error at "s + this_file + ":" + std::to_string(where.line()) +
                 ": Could not initialize SDL_mixer\n"));
@@ -111,9 +107,9 @@ class GuiCliMessageTest : public testing::TestWithParam<BoxCase> {};
 TEST_P(GuiCliMessageTest, PrintsTheMessageAndSaysTheBoxFailed)
 {
     const BoxCase& box = GetParam();
-    EXPECT_EXIT(
+    EXPECT_EXIT_WITHOUT_BOX(
         {
-            ostrel::test::enter_panic_child();
+            failure::install_panic_hook();
             failure::gui_cli_message(box.message, box.title);
             std::fflush(stdout);
             std::_Exit(0);

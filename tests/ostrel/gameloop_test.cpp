@@ -362,9 +362,8 @@ TEST(Loop, TheOldSceneGoesWithTheNextRequest)
     context.switch_to(std::make_unique<scene::Scene>());
     EXPECT_TRUE(old_gone);
 
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
-    EXPECT_EXIT(context.switch_to(nullptr), failed, "A scene switch needs a scene to switch to");
+    EXPECT_EXIT_WITHOUT_BOX(context.switch_to(nullptr), failed, "A scene switch needs a scene to switch to");
 }
 
 }  // namespace

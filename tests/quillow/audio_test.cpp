@@ -247,8 +247,6 @@ using namespace std::string_view_literals;
 
 void start_in(const fs::path& dir, const char* driver)
 {
-    // Set-up failures show a box where a display allows, and one would wait for a click.
-    ostrel::test::drop_displays();
     setenv("SDL_AUDIODRIVER", driver, 1);
     fs::current_path(dir);
 }
@@ -268,14 +266,13 @@ void start_in(const fs::path& dir, const char* driver)
 
 TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("effects");
     fs::remove(dir / "data" / "flower_charge.wav");
-    EXPECT_EXIT(exit_with_mixer_in(dir, "dummy"), failed_with_status,
+    EXPECT_EXIT_WITHOUT_BOX(exit_with_mixer_in(dir, "dummy"), failed_with_status,
                 "Could not open sound effect \"data/flower_charge.wav\": \".+\"\nData folder searched: \"/.+/data\"");
 
     std::ofstream(dir / "data" / "flower_charge.wav") << "not a wave file";
-    EXPECT_EXIT(exit_with_mixer_in(dir, "dummy"), failed_with_status,
+    EXPECT_EXIT_WITHOUT_BOX(exit_with_mixer_in(dir, "dummy"), failed_with_status,
                 "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
     // Headers that would make SDL decode to half a gigabyte, slowly, or allocate 4 GB at once:
     // refused in words instead.
@@ -289,7 +286,7 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
     };
     for (const auto& d : damaged) {
         write_damaged_wav(dir / "data" / "flower_charge.wav", d.offset, d.bytes);
-        EXPECT_EXIT(exit_with_mixer_in(dir, "dummy"), failed_with_status,
+        EXPECT_EXIT_WITHOUT_BOX(exit_with_mixer_in(dir, "dummy"), failed_with_status,
                     std::string("Could not decode sound effect \"data/flower_charge.wav\": \"damaged WAV header: ") +
                         d.says + "\"");
     }
@@ -298,28 +295,26 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
 
 TEST(AudioFailure, NoOutputDeviceStopsSetUpWithSdlsReason)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("device");
-    EXPECT_EXIT(exit_with_mixer_in(dir, "no_such_driver"), failed_with_status,
+    EXPECT_EXIT_WITHOUT_BOX(exit_with_mixer_in(dir, "no_such_driver"), failed_with_status,
                 "SDL_Mixer device open failed: \".+\"");
     fs::remove_all(dir);
 }
 
 TEST(AudioFailure, AMusicTrackThatCannotBeOpenedIsFatal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("music");
     auto play = [&](std::string_view path) {
         start_in(dir, "dummy");
         auto mixer = quillow::audio::Mixer::create();
         if (mixer) mixer->play_music(path);
     };
-    EXPECT_EXIT(play("data/OST.ogg"), failed_with_status, "Could not open music: \".+\"");
-    EXPECT_EXIT(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");
+    EXPECT_EXIT_WITHOUT_BOX(play("data/OST.ogg"), failed_with_status, "Could not open music: \".+\"");
+    EXPECT_EXIT_WITHOUT_BOX(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");
     // A damaged WAV under a track's name is refused in words, not with a floating-point exception.
     for (const auto& [bytes, says] : {std::pair{"\0\0"sv, "0 channels"}, std::pair{"\0\xf6"sv, "62976 channels"}}) {
         write_damaged_wav(dir / "data" / "OST.ogg", wav_channels, bytes);
-        EXPECT_EXIT(play("data/OST.ogg"), failed_with_status,
+        EXPECT_EXIT_WITHOUT_BOX(play("data/OST.ogg"), failed_with_status,
                     std::string("Could not open music: \"damaged WAV header: it describes ") + says + "\"");
     }
     fs::remove_all(dir);
