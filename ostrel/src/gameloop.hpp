@@ -107,10 +107,11 @@ struct FrameResult {
     bool drawn = false;
 };
 
-// One frame after the event pump: as many think steps as the accumulator covers (stopping with
-// the overload line once they have taken more than a whole step, or once they cover a quarter
-// of a second of play), a draw after at least one step while the window is shown, the
-// once-a-second report, and the end-of-frame switch. Lines go to `out`.
+// One frame after the event pump: as many think steps as the accumulator covers, so a slow frame
+// still keeps real time; a backlog longer than a stall (half a second) is dropped instead, all but
+// one step, with the overload line naming the time dropped. Then a draw after at least one step
+// while the window is shown, the report at most once a second (its counts start again after a
+// drop), and the end-of-frame switch. Lines go to `out`.
 FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const FrameCalls& calls,
                       std::ostream& out);
 

@@ -123,8 +123,9 @@ TEST(Desktop, MinimisedItRestsAndDrawsAgainWhenRestored)
 }
 
 // Stopped for five seconds halfway to the title (a suspended laptop, a debugger), the game does not
-// race through the time it missed: a quarter of a second of steps, the overload line, and the
-// intro goes on zooming from about where it was, the title still to come.
+// race through the time it missed: one overload line names the time dropped, the rate reports
+// start again a second later instead of owing the stopped seconds, and the intro goes on zooming
+// from about where it was, the title still to come.
 TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
 {
     auto display = VirtualDisplay::start();
@@ -147,10 +148,24 @@ TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
     const std::size_t stopped_at = game->stdout_text().size();
     ASSERT_EQ(::kill(game->pid(), SIGCONT), 0);
 
-    const bool overload = eventually(30s, [&] {
-        return game->stdout_text().find("Too much CPU work this frame, took ", stopped_at) != std::string::npos;
-    });
-    EXPECT_TRUE(overload) << "no overload line after the stop" << console(*game);
+    static const std::regex overload(R"(Too much CPU work this frame, took (\d+\.\d) ms!\n)");
+    std::smatch line;
+    std::string text;
+    const bool said = eventually(
+        30s,
+        [&] {
+            text = game->stdout_text().substr(stopped_at);
+            return std::regex_search(text, line, overload);
+        },
+        20ms);
+    ASSERT_TRUE(said) << "no overload line after the stop" << console(*game);
+    EXPECT_GE(std::stod(line[1]), 4000.0) << line[0];
+    // What comes in the second after the line: at most one rate report, and no second line.
+    const std::size_t dropped_at = stopped_at + static_cast<std::size_t>(line.position(0) + line.length(0));
+    std::this_thread::sleep_for(1s);
+    const std::string next_second = game->stdout_text().substr(dropped_at);
+    EXPECT_LE(reports_in(next_second, 0).size(), 1u) << console(*game);
+    EXPECT_EQ(next_second.find("Too much CPU work"), std::string::npos) << console(*game);
 
     // Still the intro on screen, its camera still pulling back from the central head, and moving.
     const auto first = screenshot(*display, *window);
@@ -162,13 +177,12 @@ TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
     EXPECT_LE(width_after, width_before) << "the camera went forward";
     EXPECT_NE(first->rgb, second->rgb) << "the intro stood still";
 
-    // The reports catch up with the five seconds, one per frame.
-    ASSERT_TRUE(eventually(30s, [&] { return reports_in(game->stdout_text(), stopped_at).size() >= 5; }))
+    // The first report after the line counts about a second of steps, where racing through the
+    // stop would count over 300.
+    ASSERT_TRUE(eventually(30s, [&] { return !reports_in(game->stdout_text(), dropped_at).empty(); }))
         << console(*game);
     const std::string after = game->stdout_text();
-    // The first counts the steps since the report before the stop: about a second's worth and the
-    // quarter second of catching up, where racing through would count over 300.
-    EXPECT_LT(reports_in(after, stopped_at).front().think, 150u) << console(*game);
+    EXPECT_LT(reports_in(after, dropped_at).front().think, 150u) << console(*game);
     EXPECT_LT(reported_steps(after), title_shows) << console(*game);
 
     game->terminate();
