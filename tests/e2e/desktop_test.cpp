@@ -213,7 +213,8 @@ TEST(Desktop, StartedWithoutDataItSaysWhyInABoxNamingTheFolder)
 {
     TempDir empty;
     const std::string folder = (std::filesystem::canonical(empty.path()) / "data").string();
-    const std::string reason = "Could not open sound effect \"data/flower_grow.wav\"";
+    const std::string reason =
+        "Could not open sound effect \"" + folder + "/flower_grow.wav\": \"No such file or directory\"";
     const std::string named = "\nData folder searched: \"" + folder + "\"\n";
 
     LaunchOptions headless;

@@ -66,7 +66,7 @@ TEST(StartDeathTest, MissingSheetFailsTheRendererStep)
             std::_Exit(3);
         },
         testing::ExitedWithCode(3),
-        "\\[Could not initialize renderer: Renderer initialization failed: Could not load texture\\.png: "
+        "\\[Could not initialize renderer: Renderer initialization failed: Could not load \"/[^\"]+/data/texture\\.png\": "
         "No such file or directory \\(os error 2\\)\\]");
 }
 
