@@ -3,6 +3,7 @@
 // (startup.cpp) checks the command line (command_line.hpp), starts SDL (sdl.hpp) and creates the
 // renderer.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -58,6 +59,9 @@ struct Settings {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::string sheet_path;  // the sprite sheet, a PNG, relative to the working directory
+    // Linear RGBA the window shows while the sheet loads: the first scene's background, so that
+    // the first frame follows without a jump.
+    std::array<float, 4> backdrop = {0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // The millisecond clock the loop runs on (SDL_GetTicks, SDL_Delay and SDL_WaitEventTimeout in

@@ -46,6 +46,7 @@ std::expected<std::unique_ptr<Gameloop>, std::string> Gameloop::create(std::uniq
         .width = settings.width,
         .height = settings.height,
         .flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI,
+        .backdrop = settings.backdrop,
     };
     const renderer::Vec2 base_size(static_cast<float>(settings.width), static_cast<float>(settings.height));
     auto created = renderer::Renderer::create(loop->subsystems_.take_video(), request, base_size, settings.sheet_path);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/e2e/support/harness.hpp"
+#include "tests/ostrel/renderer/png_fixture.hpp"
 
 namespace {
 
@@ -220,6 +221,48 @@ public:
 private:
     TempDir dir_;
 };
+
+// The intro's linear (0.895, 0.92, 0.96) sky on the sRGB framebuffer.
+constexpr Rgb intro_sky{243, 246, 250};
+
+// Whether the whole window shows the sky, and nothing else.
+bool only_sky(const Image& image) { return plain(image, intro_sky, 4); }
+
+// An 8192 x 8192 sheet takes seconds to load: meanwhile the window shows the intro's sky, not
+// black, and then the intro draws over it.
+TEST_F(ShippedGame, ALargeSheetOpensOnTheIntrosSkyNotBlack)
+{
+    DataCopy copy;
+    {
+        const auto png = ostrel::test::scaled_sheet(source_dir() / "data" / "texture.png", 8192);
+        std::ofstream(copy.data() / "texture.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    LaunchOptions options = game_options(*display);
+    options.working_dir = copy.root();
+    auto game = Process::launch(options);
+    ASSERT_TRUE(game) << game.error();
+    const auto window = find_window(*display, game_title, 60s);
+    ASSERT_TRUE(window) << "no window" << game->stdout_text() << game->stderr_text();
+
+    std::optional<Image> first;
+    const bool shown = eventually(
+        120s,
+        [&] {
+            auto shot = screenshot(*display, *window);
+            if (!shot || shot->dark_fraction(0, 0, shot->width, shot->height) > 0.5) return false;
+            first = std::move(*shot);
+            return true;
+        },
+        20ms);
+    ASSERT_TRUE(shown && first) << "the window stayed black";
+    EXPECT_TRUE(only_sky(*first)) << "the first picture is not the plain sky but " << describe(*first);
+    const Poll intro = poll_screen(*display, *window, 120s, [](const Image& image) { return !only_sky(image); });
+    EXPECT_TRUE(intro.held_at) << "the intro never drew over the sky";
+
+    game->terminate();
+    EXPECT_EQ(game->wait(20s), 0) << game->stdout_text() << game->stderr_text();
+}
 
 TEST(BadStart, AnOptionShowsTheCommandlineHelp)
 {

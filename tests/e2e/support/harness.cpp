@@ -562,6 +562,16 @@ bool near(Rgb pixel, Rgb want, int tolerance)
            std::abs(pixel.b - want.b) <= tolerance;
 }
 
+bool plain(const Image& image, Rgb want, int tolerance)
+{
+    for (int y = image.height / 10; y < image.height; y += image.height / 5) {
+        for (int x = image.width / 18; x < image.width; x += image.width / 9) {
+            if (!near(image.at(x, y), want, tolerance)) return false;
+        }
+    }
+    return true;
+}
+
 std::string start_and_close(const std::filesystem::path& binary, const std::filesystem::path& working_dir)
 {
     auto display = VirtualDisplay::start(1600, 900);

@@ -235,6 +235,8 @@ struct Image {
 std::expected<Image, std::string> screenshot(const VirtualDisplay& display, const std::string& window = "root");
 // Whether every channel of `pixel` is within `tolerance` of `want`.
 bool near(Rgb pixel, Rgb want, int tolerance);
+// Whether a grid of 9 x 5 points spread over the whole image are all near `want`: a plain fill.
+bool plain(const Image& image, Rgb want, int tolerance);
 
 // Starts `binary` from `working_dir` on a fresh display without sound, waits for its window and
 // for a picture that is mostly not black, then closes it with SIGTERM. Empty if all went well,
