@@ -266,4 +266,28 @@ TEST(Desktop, StartedWithoutDataItSaysWhyInABoxNamingTheFolder)
     EXPECT_EQ(*status, without_display.status) << console(*game);
 }
 
+// Started with a 100 kB option, the game still shows its help in a box (cut to fit: X refuses a
+// box that wide), while the console has the whole text; closed, the box ends it with status 1.
+TEST(Desktop, AHugeOptionStillShowsTheHelpBox)
+{
+    auto display = VirtualDisplay::start();
+    ASSERT_TRUE(display) << display.error();
+    LaunchOptions options = game_options(*display);
+    const std::string option = "--" + std::string(100'000, 'a');
+    options.args = {option};
+    auto game = Process::launch(options);
+    ASSERT_TRUE(game) << game.error();
+    std::optional<std::string> box;
+    ASSERT_TRUE(eventually(30s, [&] { return (box = window_titled(*display, "Commandline Help")).has_value(); }))
+        << "no box" << console(*game).substr(0, 2000);
+    EXPECT_NE(game->stdout_text().find("UnrecognizedOption(\"" + option.substr(2) + "\")"), std::string::npos);
+
+    ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", *box}, display->name()).status, 0);
+    ASSERT_TRUE(tap_key(*display, keys::return_key));
+    const auto status = game->wait(30s);
+    ASSERT_TRUE(status) << "still running after the box was closed";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(game->stdout_text().find("(Messagebox could not be displayed)"), std::string::npos);
+}
+
 }  // namespace
