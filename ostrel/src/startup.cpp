@@ -8,6 +8,7 @@
 #include "ostrel/src/command_line.hpp"
 #include "ostrel/src/failure.hpp"
 #include "ostrel/src/gameloop.hpp"
+#include "ostrel/src/x11_errors.hpp"
 
 namespace ostrel::gameloop {
 
@@ -40,6 +41,7 @@ std::expected<std::unique_ptr<Gameloop>, std::string> Gameloop::create(std::uniq
         return std::unexpected(subsystems.error());
     }
     loop->subsystems_ = std::move(*subsystems);
+    x11::tolerate_focus_refusals();
 
     const renderer::WindowRequest request{
         .title = settings.title,
