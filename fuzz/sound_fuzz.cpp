@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(stream != nullptr, "SDL wraps the bytes in a stream");
     const auto track = quillow::audio::open_music(stream);
     if (track) {
-        Mix_FreeMusic(*track);
+        Mix_FreeMusic(track->music);
     } else {
         require(track.error().size() >= 2 && track.error().front() == '"', "a refused track carries SDL's error");
     }

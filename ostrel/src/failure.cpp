@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +45,8 @@ constexpr std::string_view panic_title = "Panic Error";
 bool show_box(std::string_view message, std::string_view title)
 {
     if (message.contains('\0') || title.contains('\0')) return false;
-    const std::string title_text(title);
-    const std::string message_text(message);
+    const std::string title_text(box_text(title));
+    const std::string message_text(box_text(message));
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_text.c_str(), message_text.c_str(), nullptr) == 0;
 }
 
@@ -66,6 +67,27 @@ bool show_box(std::string_view message, std::string_view title)
 constexpr std::string_view no_reason = "No reason was given.";
 
 }  // namespace
+
+std::string box_text(std::string_view message)
+{
+    std::string text;
+    text.reserve(std::min(message.size(), std::size_t{4096}));
+    while (!message.empty()) {
+        const std::size_t end = std::min(message.find('\n'), message.size());
+        std::string_view line = message.substr(0, end);
+        if (line.size() > box_line_bytes) {
+            std::size_t cut = box_line_bytes;
+            // Never inside a UTF-8 sequence: back up over its continuation bytes.
+            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
+            text.append(line.substr(0, cut)).append("...");
+        } else {
+            text.append(line);
+        }
+        if (end < message.size()) text.push_back('\n');
+        message.remove_prefix(std::min(end + 1, message.size()));
+    }
+    return text;
+}
 
 void fatal(std::string_view reason, std::source_location where)
 {

@@ -10,7 +10,9 @@
 // box, copies the report to standard output and ends the process with status 1. Neither path
 // runs destructors.
 
+#include <cstddef>
 #include <source_location>
+#include <string>
 #include <string_view>
 
 namespace ostrel::failure {
@@ -29,6 +31,11 @@ void install_panic_hook();
 // Prints `message` on standard output and shows it in an SDL error box titled `title`.
 // Returns normally whether or not the box could be shown.
 void gui_cli_message(std::string_view message, std::string_view title);
+
+// What an error box shows of `message`: each line cut to `box_line_bytes` (at a character's start)
+// and "..." where it was cut. X refuses a box as wide as a 100 kB line; the console has it all.
+inline constexpr std::size_t box_line_bytes = 300;
+std::string box_text(std::string_view message);
 
 // Shows `message` as gui_cli_message does and ends the process with status 1, running the
 // usual exit handlers: for a start refused before anything was made, such as an unknown option.

@@ -49,6 +49,35 @@ void SdlClock::wait_for_event(std::uint32_t milliseconds)
     SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
 }
 
+namespace {
+
+// A backlog longer than this is a stall (a suspended laptop, a debugger, a machine too busy to
+// run us), not slow drawing: its time is dropped rather than raced through.
+constexpr double stall_ms = 500.0;
+
+void reset_counts(LoopTiming& timing)
+{
+    timing.think_count = 0;
+    timing.draw_count = 0;
+    timing.think_time = 0;
+    timing.draw_time = 0;
+}
+
+// Drops all but the step that runs now of a stalled backlog, with the overload line that says how
+// much time it was; the rate counters of the stalled second start again from here.
+void drop_stall(LoopTiming& timing, double step, std::uint32_t now, std::ostream& out)
+{
+    const double before = timing.accumulator;
+    while (timing.accumulator > step) {
+        timing.accumulator -= step;
+    }
+    out << "Too much CPU work this frame, took " << fixed(before - timing.accumulator, 1) << " ms!\n" << std::flush;
+    reset_counts(timing);
+    timing.report_time = now;
+}
+
+}  // namespace
+
 FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const FrameCalls& calls,
                       std::ostream& out)
 {
@@ -59,26 +88,17 @@ FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const 
 
     if (timing.accumulator > 0.0) {
         const double step = 1000.0 / tick_rate;
-        const auto step_limit = static_cast<std::uint32_t>(step);
-        // Cheap steps never reach the time limit: after a stall (a suspended laptop, a debugger)
-        // the game would race through the whole of it in one frame.
-        const std::uint32_t most_steps = std::max(1u, static_cast<std::uint32_t>(tick_rate / 4.0));
+        if (timing.accumulator > stall_ms) drop_stall(timing, step, frame_start, out);
+        // Every step of a slow frame runs, so slow drawing keeps real time. Steps that are slow
+        // themselves let the backlog grow until it is a stall; until then a frame thinks for at
+        // most the length of a stall, so the window still answers.
         do {
-            const std::uint32_t spent = t - frame_start;
-            if (spent > step_limit || result.steps >= most_steps) {
-                out << "Too much CPU work this frame, took " << fixed(spent, 1) << " ms!\n" << std::flush;
-                // Forget the backlog: the game slows down rather than racing to catch up.
-                while (timing.accumulator > 0.0) {
-                    timing.accumulator -= step;
-                }
-                break;
-            }
             calls.think();
             t = clock.ticks();
             timing.think_count += 1;
             result.steps += 1;
             timing.accumulator -= step;
-        } while (timing.accumulator > 0.0);
+        } while (timing.accumulator > 0.0 && t - frame_start < stall_ms);
     }
     timing.think_time += t - frame_start;
 
@@ -97,17 +117,14 @@ FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const 
         result.drawn = true;
     }
 
-    // The report time moves by whole seconds, so after a stall it catches up over a few frames.
-    if (frame_start >= static_cast<std::uint32_t>(timing.report_time + 1000)) {
+    if (static_cast<std::uint32_t>(frame_start - timing.report_time) >= 1000) {
         out << "Think FPS: " << timing.think_count << " (avg " << average(timing.think_time, timing.think_count)
             << " ms)\t\tDraw FPS: " << timing.draw_count << " (avg " << average(timing.draw_time, timing.draw_count)
             << " ms)\n"
             << std::flush;
-        timing.think_count = 0;
-        timing.draw_count = 0;
-        timing.think_time = 0;
-        timing.draw_time = 0;
-        timing.report_time += 1000;
+        reset_counts(timing);
+        // At most one report a second of wall clock: a late one owes nothing for the time it missed.
+        timing.report_time = frame_start;
     }
 
     // Time spent before a switch is not charged to the new scene.

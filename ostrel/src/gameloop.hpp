@@ -3,6 +3,7 @@
 // (startup.cpp) checks the command line (command_line.hpp), starts SDL (sdl.hpp) and creates the
 // renderer.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -58,6 +59,9 @@ struct Settings {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::string sheet_path;  // the sprite sheet, a PNG, relative to the working directory
+    // Linear RGBA the window shows while the sheet loads: the first scene's background, so that
+    // the first frame follows without a jump.
+    std::array<float, 4> backdrop = {0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // The millisecond clock the loop runs on (SDL_GetTicks, SDL_Delay and SDL_WaitEventTimeout in
@@ -107,10 +111,11 @@ struct FrameResult {
     bool drawn = false;
 };
 
-// One frame after the event pump: as many think steps as the accumulator covers (stopping with
-// the overload line once they have taken more than a whole step, or once they cover a quarter
-// of a second of play), a draw after at least one step while the window is shown, the
-// once-a-second report, and the end-of-frame switch. Lines go to `out`.
+// One frame after the event pump: as many think steps as the accumulator covers, so a slow frame
+// still keeps real time; a backlog longer than a stall (half a second) is dropped instead, all but
+// one step, with the overload line naming the time dropped. Then a draw after at least one step
+// while the window is shown, the report at most once a second (its counts start again after a
+// drop), and the end-of-frame switch. Lines go to `out`.
 FrameResult run_frame(LoopTiming& timing, Clock& clock, double tick_rate, const FrameCalls& calls,
                       std::ostream& out);
 

@@ -77,23 +77,28 @@ std::expected<Image, DecodeError> decode(std::span<const std::uint8_t> bytes)
 
 std::expected<Image, DecodeError> load(const std::string& path)
 {
+    // Errors name the file as an absolute path: the game reads it relative to the folder it was
+    // started from, which a player who started it from a menu cannot see.
+    std::error_code no_folder;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, no_folder);
+    const std::string named = " \"" + (no_folder ? path : absolute.string()) + "\"";
+
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         const int code = errno;
-        return std::unexpected(DecodeError{false, "Could not load " + std::filesystem::path(path).filename().string() +
-                                                      ": " + std::strerror(code) + " (os error " +
-                                                      std::to_string(code) + ")"});
+        return std::unexpected(DecodeError{false, "Could not load" + named + ": " + std::strerror(code) +
+                                                      " (os error " + std::to_string(code) + ")"});
     }
     std::setvbuf(file.get(), nullptr, _IOFBF, read_buffer_bytes);
 
-    Context context(spng_ctx_new(0));
-    if (!context) {
-        return header_error("out of memory");
+    std::expected<Image, DecodeError> image = header_error("out of memory");
+    if (Context context(spng_ctx_new(0)); context) {
+        const int e = spng_set_png_file(context.get(), file.get());
+        image = e != 0 ? header_error(png_error(e)) : decode(context.get());
     }
-    if (const int e = spng_set_png_file(context.get(), file.get()); e != 0) {
-        return header_error(png_error(e));
-    }
-    return decode(context.get());
+    // "Failed to read PNG: cause" becomes "Failed to read PNG "/path/file.png": cause".
+    if (!image) image.error().text.insert(image.error().text.find(':'), named);
+    return image;
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_srgb(std::uint32_t width, std::uint32_t height,

@@ -29,8 +29,9 @@ struct DecodeError {
 // Decodes PNG bytes held in memory; every layout (palette, grey, 16-bit, tRNS) comes out as RGBA.
 std::expected<Image, DecodeError> decode(std::span<const std::uint8_t> bytes);
 
-// Reads and decodes the file at `path`. A file that cannot be opened reads
-// "Could not load <file name>: <cause> (os error N)".
+// Reads and decodes the file at `path`. Errors name the file by its absolute path: a file that
+// cannot be opened reads "Could not load "<path>": <cause> (os error N)", a bad one
+// "Failed to read PNG "<path>": <cause>" (or "Failed to decode PNG ...").
 std::expected<Image, DecodeError> load(const std::string& path);
 
 // `rgb` (rows from the top, three bytes per pixel) as a PNG file's bytes: 8-bit true colour,

@@ -8,6 +8,7 @@
 #include "ostrel/src/command_line.hpp"
 #include "ostrel/src/failure.hpp"
 #include "ostrel/src/gameloop.hpp"
+#include "ostrel/src/x11_errors.hpp"
 
 namespace ostrel::gameloop {
 
@@ -40,12 +41,14 @@ std::expected<std::unique_ptr<Gameloop>, std::string> Gameloop::create(std::uniq
         return std::unexpected(subsystems.error());
     }
     loop->subsystems_ = std::move(*subsystems);
+    x11::tolerate_focus_refusals();
 
     const renderer::WindowRequest request{
         .title = settings.title,
         .width = settings.width,
         .height = settings.height,
         .flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI,
+        .backdrop = settings.backdrop,
     };
     const renderer::Vec2 base_size(static_cast<float>(settings.width), static_cast<float>(settings.height));
     auto created = renderer::Renderer::create(loop->subsystems_.take_video(), request, base_size, settings.sheet_path);

@@ -2,13 +2,17 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +28,7 @@ namespace {
 // here, they stay reachable until the process ends.
 struct Kept {
     std::vector<Mix_Chunk*> effects;
-    Mix_Music* music = nullptr;
+    Track music;
 };
 
 Kept& kept()
@@ -80,29 +84,43 @@ std::expected<void, std::string> init_decoders()
     return std::unexpected("SDL_Mixer init failed: " + quoted_sdl_error());
 }
 
-// The folder a data file was looked for in, absolute: the game reads data/ relative to the
-// folder it was started from, which a player who started it from a menu cannot see.
-std::string searched_folder(const char* path)
+// A data file's path made absolute, in double quotes: the game reads data/ relative to the folder
+// it was started from, which a player who started it from a menu cannot see.
+std::string quoted_absolute(const std::filesystem::path& path)
 {
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path).parent_path(), error);
-    std::string line = "Data folder searched: \"";
-    line += error ? std::string(path) : folder.string();
-    line += '"';
-    return line;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return "\"" + (error ? path.string() : absolute.string()) + "\"";
+}
+
+// Opens a data file for reading, or says why not in the system's words, in double quotes.
+std::expected<SDL_RWops*, std::string> open_file(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::unexpected("\"" + std::string(std::strerror(errno)) + "\"");
+    // A folder opens like a file and reads as nothing.
+    if (struct stat about{}; ::fstat(::fileno(file), &about) == 0 && S_ISDIR(about.st_mode)) {
+        std::fclose(file);
+        return std::unexpected("\"" + std::string(std::strerror(EISDIR)) + "\"");
+    }
+    SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+    if (stream == nullptr) {
+        std::fclose(file);
+        return std::unexpected(quoted_sdl_error());
+    }
+    return stream;
 }
 
 std::expected<Mix_Chunk*, std::string> load_effect(const Effect& effect)
 {
-    SDL_RWops* stream = SDL_RWFromFile(effect.path, "rb");
-    if (stream == nullptr)
-        return std::unexpected(std::string("Could not open sound effect \"") + effect.path + "\": " +
-                               quoted_sdl_error() + "\n" + searched_folder(effect.path));
-    const auto decoded = decode_effect(stream);
-    SDL_RWclose(stream);
+    const auto stream = open_file(effect.path);
+    if (!stream)
+        return std::unexpected("Could not open sound effect " + quoted_absolute(effect.path) + ": " + stream.error() +
+                               "\nData folder searched: " + quoted_absolute(std::filesystem::path(effect.path).parent_path()));
+    const auto decoded = decode_effect(*stream);
+    SDL_RWclose(*stream);
     if (!decoded)
-        return std::unexpected(std::string("Could not decode sound effect \"") + effect.path + "\": " +
-                               decoded.error());
+        return std::unexpected("Could not decode sound effect " + quoted_absolute(effect.path) + ": " + decoded.error());
     Mix_Chunk* chunk = *decoded;
     if (effect.volume != MIX_MAX_VOLUME) Mix_VolumeChunk(chunk, effect.volume);
     return chunk;
@@ -127,15 +145,32 @@ std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream)
     return chunk;
 }
 
-std::expected<Mix_Music*, std::string> open_music(SDL_RWops* stream)
+std::expected<Track, std::string> open_music(SDL_RWops* stream)
 {
     if (const auto problem = soundformat::refused(stream)) {
         SDL_RWclose(stream);
         return std::unexpected("\"" + *problem + "\"");
     }
-    Mix_Music* track = Mix_LoadMUS_RW(stream, 1);
+    if (!soundformat::is_wav(stream)) {
+        Mix_Music* track = Mix_LoadMUS_RW(stream, 1);
+        if (track == nullptr) return std::unexpected(quoted_sdl_error());
+        return Track{track, nullptr};
+    }
+    // SDL2_mixer's own WAV music reader knows plain PCM only; a WAV track is decoded as an effect
+    // is (ADPCM and all), and played from the decoded samples.
+    const auto decoded = decode_effect(stream);
+    SDL_RWclose(stream);
+    if (!decoded) return std::unexpected(decoded.error());
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(
+        soundformat::wav_file(rate, format, channels, {(*decoded)->abuf, (*decoded)->alen}));
+    Mix_FreeChunk(*decoded);
+    Mix_Music* track = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (track == nullptr) return std::unexpected(quoted_sdl_error());
-    return track;
+    return Track{track, std::move(bytes)};
 }
 
 std::expected<Mixer, std::string> Mixer::create()
@@ -166,16 +201,15 @@ void Mixer::play_music(std::string_view path)
     if (path.find('\0') != std::string_view::npos)
         ostrel::failure::fatal("Could not open music: the path contains a NUL byte");
     const std::string file(path);
-    SDL_RWops* stream = SDL_RWFromFile(file.c_str(), "rb");
-    if (stream == nullptr) ostrel::failure::fatal("Could not open music: " + quoted_sdl_error());
-    const auto opened = open_music(stream);
-    if (!opened) ostrel::failure::fatal("Could not open music: " + opened.error());
-    Mix_Music* track = *opened;
+    const auto stream = open_file(file);
+    if (!stream) ostrel::failure::fatal("Could not open music " + quoted_absolute(file) + ": " + stream.error());
+    auto opened = open_music(*stream);
+    if (!opened) ostrel::failure::fatal("Could not decode music " + quoted_absolute(file) + ": " + opened.error());
     Mix_VolumeMusic(64);
-    if (Mix_PlayMusic(track, -1) == -1) drop_sdl_error();
+    if (Mix_PlayMusic(opened->music, -1) == -1) drop_sdl_error();
     // The mixer already plays the new track, so the old one is no longer in use.
-    if (kept().music != nullptr) Mix_FreeMusic(kept().music);
-    kept().music = track;
+    if (kept().music.music != nullptr) Mix_FreeMusic(kept().music.music);
+    kept().music = std::move(*opened);
 }
 
 void Mixer::fade_out_music(int milliseconds)

@@ -3,9 +3,12 @@
 // the `Audio` they are handed; the game hands them its `Mixer`, tests a recording double.
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Mix_Chunk;
 struct _Mix_Music;
@@ -66,8 +69,15 @@ std::expected<void, std::string> open_device();
 // bytes are not a sound it can play.
 std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream);
 
-// Opens a music track from `stream`, which the track takes over (it is closed on failure too).
+// A music track, and the decoded samples it plays from when it was a WAV file.
+struct Track {
+    _Mix_Music* music = nullptr;
+    std::shared_ptr<const std::vector<std::uint8_t>> samples;
+};
+
+// Opens a music track from `stream`, which is used up (closed, also on failure). A WAV file goes
+// through decode_effect, as the effects do, so any WAV that plays as an effect plays as music.
 // Returns the reason in double quotes, as decode_effect does, when the bytes are not music it can play.
-std::expected<_Mix_Music*, std::string> open_music(SDL_RWops* stream);
+std::expected<Track, std::string> open_music(SDL_RWops* stream);
 
 }  // namespace quillow::audio

@@ -14,6 +14,7 @@
 #include "quillow/src/controls.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/random.hpp"
+#include "quillow/src/scenes/intro.hpp"
 #include "quillow/src/scenes/story.hpp"
 
 namespace {
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
                                                           .width = static_cast<std::uint32_t>(quillow::draw::screen_width),
                                                           .height = static_cast<std::uint32_t>(quillow::draw::screen_height),
                                                           .sheet_path = quillow::sheet::file,
+                                                          // The window opens on the intro's sky.
+                                                          .backdrop = quillow::scenes::intro::sky,
                                                       });
     if (!created) ostrel::failure::fatal(created.error());
     std::unique_ptr<ostrel::gameloop::Gameloop> gameloop = std::move(*created);

@@ -84,4 +84,41 @@ std::optional<std::string> refused(SDL_RWops* stream)
     return problem;
 }
 
+bool is_wav(SDL_RWops* stream)
+{
+    const Sint64 start = SDL_RWtell(stream);
+    unsigned char header[12] = {};
+    const bool whole = SDL_RWread(stream, header, 1, sizeof header) == sizeof header;
+    SDL_RWseek(stream, start, RW_SEEK_SET);
+    return whole && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
+}
+
+std::vector<std::uint8_t> wav_file(int rate, std::uint16_t format, int channels, std::span<const std::uint8_t> samples)
+{
+    std::vector<std::uint8_t> file;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const auto text = [&](std::string_view four) { file.insert(file.end(), four.begin(), four.end()); };
+    const auto bits = static_cast<std::uint32_t>(SDL_AUDIO_BITSIZE(format));
+    const auto block = static_cast<std::uint32_t>(channels) * bits / 8;
+    const auto size = static_cast<std::uint32_t>(samples.size());
+    file.reserve(44 + samples.size());
+    text("RIFF");
+    put(36 + size, 4);
+    text("WAVE");
+    text("fmt ");
+    put(16, 4);
+    put(SDL_AUDIO_ISFLOAT(format) ? 3 : 1, 2);  // IEEE float or integer PCM
+    put(static_cast<std::uint32_t>(channels), 2);
+    put(static_cast<std::uint32_t>(rate), 4);
+    put(static_cast<std::uint32_t>(rate) * block, 4);
+    put(block, 2);
+    put(bits, 2);
+    text("data");
+    put(size, 4);
+    file.insert(file.end(), samples.begin(), samples.end());
+    return file;
+}
+
 }  // namespace quillow::soundformat

@@ -123,8 +123,9 @@ TEST(Desktop, MinimisedItRestsAndDrawsAgainWhenRestored)
 }
 
 // Stopped for five seconds halfway to the title (a suspended laptop, a debugger), the game does not
-// race through the time it missed: a quarter of a second of steps, the overload line, and the
-// intro goes on zooming from about where it was, the title still to come.
+// race through the time it missed: one overload line names the time dropped, the rate reports
+// start again a second later instead of owing the stopped seconds, and the intro goes on zooming
+// from about where it was, the title still to come.
 TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
 {
     auto display = VirtualDisplay::start();
@@ -147,10 +148,24 @@ TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
     const std::size_t stopped_at = game->stdout_text().size();
     ASSERT_EQ(::kill(game->pid(), SIGCONT), 0);
 
-    const bool overload = eventually(30s, [&] {
-        return game->stdout_text().find("Too much CPU work this frame, took ", stopped_at) != std::string::npos;
-    });
-    EXPECT_TRUE(overload) << "no overload line after the stop" << console(*game);
+    static const std::regex overload(R"(Too much CPU work this frame, took (\d+\.\d) ms!\n)");
+    std::smatch line;
+    std::string text;
+    const bool said = eventually(
+        30s,
+        [&] {
+            text = game->stdout_text().substr(stopped_at);
+            return std::regex_search(text, line, overload);
+        },
+        20ms);
+    ASSERT_TRUE(said) << "no overload line after the stop" << console(*game);
+    EXPECT_GE(std::stod(line[1]), 4000.0) << line[0];
+    // What comes in the second after the line: at most one rate report, and no second line.
+    const std::size_t dropped_at = stopped_at + static_cast<std::size_t>(line.position(0) + line.length(0));
+    std::this_thread::sleep_for(1s);
+    const std::string next_second = game->stdout_text().substr(dropped_at);
+    EXPECT_LE(reports_in(next_second, 0).size(), 1u) << console(*game);
+    EXPECT_EQ(next_second.find("Too much CPU work"), std::string::npos) << console(*game);
 
     // Still the intro on screen, its camera still pulling back from the central head, and moving.
     const auto first = screenshot(*display, *window);
@@ -162,13 +177,12 @@ TEST(Desktop, StoppedForFiveSecondsTheIntroDropsWhatItMissed)
     EXPECT_LE(width_after, width_before) << "the camera went forward";
     EXPECT_NE(first->rgb, second->rgb) << "the intro stood still";
 
-    // The reports catch up with the five seconds, one per frame.
-    ASSERT_TRUE(eventually(30s, [&] { return reports_in(game->stdout_text(), stopped_at).size() >= 5; }))
+    // The first report after the line counts about a second of steps, where racing through the
+    // stop would count over 300.
+    ASSERT_TRUE(eventually(30s, [&] { return !reports_in(game->stdout_text(), dropped_at).empty(); }))
         << console(*game);
     const std::string after = game->stdout_text();
-    // The first counts the steps since the report before the stop: about a second's worth and the
-    // quarter second of catching up, where racing through would count over 300.
-    EXPECT_LT(reports_in(after, stopped_at).front().think, 150u) << console(*game);
+    EXPECT_LT(reports_in(after, dropped_at).front().think, 150u) << console(*game);
     EXPECT_LT(reported_steps(after), title_shows) << console(*game);
 
     game->terminate();
@@ -199,7 +213,8 @@ TEST(Desktop, StartedWithoutDataItSaysWhyInABoxNamingTheFolder)
 {
     TempDir empty;
     const std::string folder = (std::filesystem::canonical(empty.path()) / "data").string();
-    const std::string reason = "Could not open sound effect \"data/flower_grow.wav\"";
+    const std::string reason =
+        "Could not open sound effect \"" + folder + "/flower_grow.wav\": \"No such file or directory\"";
     const std::string named = "\nData folder searched: \"" + folder + "\"\n";
 
     LaunchOptions headless;
@@ -249,6 +264,30 @@ TEST(Desktop, StartedWithoutDataItSaysWhyInABoxNamingTheFolder)
     const auto status = game->wait(30s);
     ASSERT_TRUE(status) << "still running after the box was closed" << console(*game);
     EXPECT_EQ(*status, without_display.status) << console(*game);
+}
+
+// Started with a 100 kB option, the game still shows its help in a box (cut to fit: X refuses a
+// box that wide), while the console has the whole text; closed, the box ends it with status 1.
+TEST(Desktop, AHugeOptionStillShowsTheHelpBox)
+{
+    auto display = VirtualDisplay::start();
+    ASSERT_TRUE(display) << display.error();
+    LaunchOptions options = game_options(*display);
+    const std::string option = "--" + std::string(100'000, 'a');
+    options.args = {option};
+    auto game = Process::launch(options);
+    ASSERT_TRUE(game) << game.error();
+    std::optional<std::string> box;
+    ASSERT_TRUE(eventually(30s, [&] { return (box = window_titled(*display, "Commandline Help")).has_value(); }))
+        << "no box" << console(*game).substr(0, 2000);
+    EXPECT_NE(game->stdout_text().find("UnrecognizedOption(\"" + option.substr(2) + "\")"), std::string::npos);
+
+    ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", *box}, display->name()).status, 0);
+    ASSERT_TRUE(tap_key(*display, keys::return_key));
+    const auto status = game->wait(30s);
+    ASSERT_TRUE(status) << "still running after the box was closed";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(game->stdout_text().find("(Messagebox could not be displayed)"), std::string::npos);
 }
 
 }  // namespace

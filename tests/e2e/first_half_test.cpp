@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <regex>
 #include <thread>
 
 #include "tests/e2e/support/harness.hpp"
+#include "tests/ostrel/renderer/png_fixture.hpp"
 
 namespace {
 
@@ -219,6 +222,48 @@ private:
     TempDir dir_;
 };
 
+// The intro's linear (0.895, 0.92, 0.96) sky on the sRGB framebuffer.
+constexpr Rgb intro_sky{243, 246, 250};
+
+// Whether the whole window shows the sky, and nothing else.
+bool only_sky(const Image& image) { return plain(image, intro_sky, 4); }
+
+// An 8192 x 8192 sheet takes seconds to load: meanwhile the window shows the intro's sky, not
+// black, and then the intro draws over it.
+TEST_F(ShippedGame, ALargeSheetOpensOnTheIntrosSkyNotBlack)
+{
+    DataCopy copy;
+    {
+        const auto png = ostrel::test::scaled_sheet(source_dir() / "data" / "texture.png", 8192);
+        std::ofstream(copy.data() / "texture.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    LaunchOptions options = game_options(*display);
+    options.working_dir = copy.root();
+    auto game = Process::launch(options);
+    ASSERT_TRUE(game) << game.error();
+    const auto window = find_window(*display, game_title, 60s);
+    ASSERT_TRUE(window) << "no window" << game->stdout_text() << game->stderr_text();
+
+    std::optional<Image> first;
+    const bool shown = eventually(
+        120s,
+        [&] {
+            auto shot = screenshot(*display, *window);
+            if (!shot || shot->dark_fraction(0, 0, shot->width, shot->height) > 0.5) return false;
+            first = std::move(*shot);
+            return true;
+        },
+        20ms);
+    ASSERT_TRUE(shown && first) << "the window stayed black";
+    EXPECT_TRUE(only_sky(*first)) << "the first picture is not the plain sky but " << describe(*first);
+    const Poll intro = poll_screen(*display, *window, 120s, [](const Image& image) { return !only_sky(image); });
+    EXPECT_TRUE(intro.held_at) << "the intro never drew over the sky";
+
+    game->terminate();
+    EXPECT_EQ(game->wait(20s), 0) << game->stdout_text() << game->stderr_text();
+}
+
 TEST(BadStart, AnOptionShowsTheCommandlineHelp)
 {
     for (const auto& [arg, name] : {std::pair{"-x", "x"}, std::pair{"-h", "h"}, std::pair{"--name=value", "name"}}) {
@@ -277,11 +322,14 @@ TEST(BadStart, MissingOrDamagedSheet)
         std::optional<std::string> content;  // none: no file
         const char* report;
     };
-    for (const Case& c : {Case{"missing", std::nullopt, "Could not load texture.png"},
-                          Case{"damaged", "this is not a PNG file", "Failed to read PNG"}}) {
+    // The report (the box's text) names the sheet by its absolute path, and why.
+    for (const Case& c : {Case{"missing", std::nullopt, "Could not load \"%\": No such file or directory"},
+                          Case{"damaged", "this is not a PNG file", "Failed to read PNG \"%\": "}}) {
         SCOPED_TRACE(c.name);
         DataCopy copy;
         if (c.content) std::ofstream(copy.data() / "texture.png", std::ios::binary) << *c.content;
+        std::string report = c.report;
+        report.replace(report.find('%'), 1, (std::filesystem::canonical(copy.data()) / "texture.png").string());
         LaunchOptions options;
         options.working_dir = copy.root();
         options.env = headless();
@@ -290,9 +338,75 @@ TEST(BadStart, MissingOrDamagedSheet)
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.out.find("A panic error occurred on "), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find(c.report), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(report), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("(Messagebox could not be displayed)"), std::string::npos) << run.out;
     }
+}
+
+// A copy of the data whose intro track is replaced by `make` (given the track's path).
+void with_intro_track(const DataCopy& copy, const std::function<void(const std::filesystem::path&)>& make)
+{
+    std::filesystem::create_symlink(source_dir() / "data" / "texture.png", copy.data() / "texture.png");
+    std::filesystem::remove(copy.data() / "OST.ogg");
+    make(copy.data() / "OST.ogg");
+}
+
+LaunchOptions offscreen_in(const DataCopy& copy, EnvChanges env)
+{
+    LaunchOptions options;
+    options.working_dir = copy.root();
+    options.env = std::move(env);
+    options.env["SDL_VIDEODRIVER"] = "offscreen";
+    return options;
+}
+
+// The intro's track cannot be read: the report (the box's text) names it by its absolute path and
+// gives the system's reason.
+TEST(BadStart, UnreadableMusicNamesItsPathAndWhy)
+{
+    DataCopy copy;
+    with_intro_track(copy, [](const auto& track) { std::filesystem::create_directory(track); });
+    const RunResult run = run_to_exit(offscreen_in(copy, headless()), 60s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    const std::string report = "Could not open music \"" +
+                               (std::filesystem::canonical(copy.data()) / "OST.ogg").string() +
+                               "\": \"Is a directory\"\n(Messagebox could not be displayed)";
+    EXPECT_NE(run.out.find("A panic error occurred on "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(report), std::string::npos) << run.out;
+}
+
+// A track saved as an MS ADPCM WAV, which SDL2_mixer's own music reader refuses, plays as the intro's
+// music: heard in the mix the game writes.
+TEST(Music, AnAdpcmWavPlaysAsTheIntroTrack)
+{
+    DataCopy copy;
+    with_intro_track(copy, [](const auto& track) {
+        const RunResult sox = run_command({"sox", (source_dir() / "data" / "flower_grow.wav").string(), "-t", "wav",
+                                           "-e", "ms-adpcm", track.string()},
+                                          "");
+        ASSERT_EQ(sox.status, 0) << sox.output();
+    });
+    TempDir dir;
+    const auto sound = dir.path() / "sound.raw";
+    EnvChanges env = headless("disk");
+    env["SDL_DISKAUDIOFILE"] = sound.string();
+    auto game = Process::launch(offscreen_in(copy, env));
+    ASSERT_TRUE(game) << game.error();
+    // Three seconds of the mix, written in real time.
+    constexpr std::size_t frames = 3 * disk_audio_rate;
+    const bool written = eventually(60s, [&] {
+        std::error_code missing;
+        const auto bytes = std::filesystem::file_size(sound, missing);
+        return (!missing && bytes / 4 >= frames) || !game->running();
+    });
+    ASSERT_TRUE(written && game->running()) << game->stdout_text() << game->stderr_text();
+    const auto samples = read_disk_audio(sound);
+    double loudest = 0.0;
+    for (std::size_t frame = 0; frame < frames; frame += 1024) loudest = std::max(loudest, loudness(samples, frame, 1024));
+    EXPECT_GT(loudest, 300.0) << "no music in the first three seconds";
+    game->terminate();
+    EXPECT_EQ(game->wait(20s), 0) << game->stdout_text() << game->stderr_text();
 }
 
 TEST(BadStart, NoAudioDevice)

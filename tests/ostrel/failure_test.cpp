@@ -59,9 +59,9 @@ TEST_P(PanicTest, ReportsOnStandardOutputAndExitsWithOneWithoutCleanup)
 {
     const PanicCase& panic = GetParam();
     const auto where = std::source_location::current();
-    EXPECT_EXIT(
+    EXPECT_EXIT_WITHOUT_BOX(
         {
-            ostrel::test::enter_panic_child();
+            failure::install_panic_hook();
             struct Cleanup {
                 ~Cleanup() { std::fputs("cleanup ran\n", stdout); }
             };
@@ -78,11 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, PanicTest, testing::ValuesIn(panics),
 TEST(FailureTest, BeforeTheHookAFatalErrorIsOneLineOnStandardErrorWithItsOwnStatus)
 {
     const auto where = std::source_location::current();
-    EXPECT_EXIT(
-        {
-            ostrel::test::drop_displays();
-            failure::fatal("Could not initialize SDL_mixer", where);
-        },
+    EXPECT_EXIT_WITHOUT_BOX(failure::fatal("Could not initialize SDL_mixer", where),
         testing::ExitedWithCode(101),
         exactly("fatal error at "s + this_file + ":" + std::to_string(where.line()) +
                 ": Could not initialize SDL_mixer\n"));
@@ -111,9 +107,9 @@ class GuiCliMessageTest : public testing::TestWithParam<BoxCase> {};
 TEST_P(GuiCliMessageTest, PrintsTheMessageAndSaysTheBoxFailed)
 {
     const BoxCase& box = GetParam();
-    EXPECT_EXIT(
+    EXPECT_EXIT_WITHOUT_BOX(
         {
-            ostrel::test::enter_panic_child();
+            failure::install_panic_hook();
             failure::gui_cli_message(box.message, box.title);
             std::fflush(stdout);
             std::_Exit(0);
@@ -123,5 +119,29 @@ TEST_P(GuiCliMessageTest, PrintsTheMessageAndSaysTheBoxFailed)
 
 INSTANTIATE_TEST_SUITE_P(Boxes, GuiCliMessageTest, testing::ValuesIn(boxes),
                          [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+
+// What a box shows: short lines as they are, a line too long for X cut at a character's start.
+TEST(FailureTest, BoxTextCutsOnlyLongLines)
+{
+    const std::string long_option = "UnrecognizedOption(\"" + std::string(100'000, 'a') + "\")";
+    const std::string accents = std::string(299, 'a') + "\xc3\xa9\xc3\xa9";  // é straddles byte 300
+    const struct {
+        const char* name;
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"short", "Usage: quillow\n\nOptions:\n", "Usage: quillow\n\nOptions:\n"},
+        {"exactly the limit", std::string(300, 'b'), std::string(300, 'b')},
+        {"a 100 kB option", long_option + "\nCommand parsing failed.",
+         long_option.substr(0, 300) + "...\nCommand parsing failed."},
+        {"cut before a two-byte character", accents, std::string(299, 'a') + "..."},
+        {"every long line", std::string(301, 'c') + "\n" + std::string(400, 'd'),
+         std::string(300, 'c') + "...\n" + std::string(300, 'd') + "..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure::box_text(c.message), c.shown) << c.name;
+    }
+}
 
 }  // namespace

@@ -31,30 +31,19 @@ std::expected<std::unique_ptr<Gameloop>, std::string> start(std::vector<std::str
 }
 
 // Each start runs in a child of its own: SDL and the panic hook are process-wide.
-class StartDeathTest : public testing::Test {
-protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-TEST_F(StartDeathTest, OptionShowsTheHelpAndExitsBeforeAnyWindow)
+TEST(StartDeathTest, OptionShowsTheHelpAndExitsBeforeAnyWindow)
 {
-    EXPECT_EXIT(
-        {
-            test::drop_displays();
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
-            (void)start({"foo", "-x"});
-        },
+    EXPECT_EXIT_WITHOUT_BOX((void)start({"foo", "-x"}),
         testing::ExitedWithCode(1),
         "UnrecognizedOption\\(\"x\"\\)\nCommand parsing failed\\. Run without options to use defaults\\.\n\n"
         "Options:\n\n\n\\(Messagebox could not be displayed\\)\n");
 }
 
 // Without a display SDL would quietly pick a driver that shows nothing.
-TEST_F(StartDeathTest, NoDisplayFailsTheVideoStep)
+TEST(StartDeathTest, NoDisplayFailsTheVideoStep)
 {
-    EXPECT_EXIT(
+    EXPECT_EXIT_WITHOUT_BOX(
         {
-            test::drop_displays();
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
             auto loop = start({});
             std::fprintf(stderr, "[%s]", loop ? "started" : loop.error().c_str());
@@ -65,11 +54,10 @@ TEST_F(StartDeathTest, NoDisplayFailsTheVideoStep)
         "not set\\)\\]");
 }
 
-TEST_F(StartDeathTest, MissingSheetFailsTheRendererStep)
+TEST(StartDeathTest, MissingSheetFailsTheRendererStep)
 {
-    EXPECT_EXIT(
+    EXPECT_EXIT_WITHOUT_BOX(
         {
-            test::drop_displays();
             ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
             test::ScratchDir empty;
@@ -78,7 +66,7 @@ TEST_F(StartDeathTest, MissingSheetFailsTheRendererStep)
             std::_Exit(3);
         },
         testing::ExitedWithCode(3),
-        "\\[Could not initialize renderer: Renderer initialization failed: Could not load texture\\.png: "
+        "\\[Could not initialize renderer: Renderer initialization failed: Could not load \"/[^\"]+/data/texture\\.png\": "
         "No such file or directory \\(os error 2\\)\\]");
 }
 

@@ -48,10 +48,42 @@ struct Harness {
 
     FrameResult frame()
     {
+        const auto at = clock.now;
+        const auto reports_before = count_reports();
         const auto result = run_frame(timing, clock, 60.0, calls, out);
+        if (count_reports() > reports_before) report_times.push_back(at);
         clock.now += 1;
         return result;
     }
+    std::size_t count_reports() const
+    {
+        const std::string text = out.str();
+        std::size_t count = 0;
+        for (auto at = text.find("Think FPS: "); at != std::string::npos; at = text.find("Think FPS: ", at + 1)) ++count;
+        return count;
+    }
+    // The lines that say a backlog was dropped, and the time each names.
+    std::vector<double> overloads() const
+    {
+        static const std::regex line(R"(Too much CPU work this frame, took (\d+\.\d) ms!)");
+        std::vector<double> missed;
+        for (const auto& l : lines()) {
+            std::smatch m;
+            if (l.starts_with("Too much")) {
+                EXPECT_TRUE(std::regex_match(l, m, line)) << l;
+                missed.push_back(std::stod(m[1]));
+            }
+        }
+        return missed;
+    }
+    // Report times at least a second apart.
+    void expect_reports_a_second_apart() const
+    {
+        for (std::size_t i = 1; i < report_times.size(); ++i) {
+            EXPECT_GE(report_times[i] - report_times[i - 1], 1000u) << "report " << i;
+        }
+    }
+    std::vector<std::uint32_t> report_times;  // the clock value of each frame that reported
     std::vector<std::string> lines() const
     {
         std::vector<std::string> all;
@@ -75,82 +107,79 @@ struct Harness {
     int frames = 0;
 };
 
-std::size_t count_starting_with(const std::vector<std::string>& lines, std::string_view start)
+// Slow frames, slow drawing on a software rasteriser among them, still run every step their time
+// covers: the game keeps real time instead of turning to slow motion, and says nothing.
+TEST(Loop, SlowFramesKeepSixtyStepsASecond)
 {
-    return static_cast<std::size_t>(std::ranges::count_if(lines, [&](const auto& l) { return l.starts_with(start); }));
+    for (const std::uint32_t draw_ms : {100u, 250u, 300u, 400u}) {
+        SCOPED_TRACE(draw_ms);
+        Harness h;
+        h.think_ms = 1;
+        h.draw_ms = draw_ms;
+        h.run_until(10'000);
+        EXPECT_NEAR(h.steps, 600, 30);
+        EXPECT_NEAR(h.draws, 10'000 / draw_ms, 10'000 / draw_ms / 5 + 1);
+        EXPECT_TRUE(h.overloads().empty());
+        // A report comes with the first frame a second after the last one.
+        EXPECT_GE(h.report_times.size(), 10'000 / (1000 + draw_ms) - 1);
+        h.expect_reports_a_second_apart();
+        // The step times follow the clock: none lags real time by more than a frame.
+        for (std::size_t i = 0; i < h.step_times.size(); i += 37) {
+            EXPECT_NEAR(h.step_times[i], i * step_ms, draw_ms + 2 * step_ms) << "step " << i;
+        }
+    }
 }
 
-TEST(Loop, SlowThinkRunsOneStepPerFrameAndReportsOverload)
+// Steps that cost more than their own time cannot keep up: the backlog grows to a stall and is
+// dropped then, each time with a line naming at least half a second missed.
+TEST(Loop, StepsSlowerThanRealTimeDropTheBacklogOncePastAStall)
 {
     Harness h;
     h.think_ms = 20;
-    for (int i = 0; i < 200; ++i) {
-        const auto result = h.frame();
-        EXPECT_LE(result.steps, 1u);
-        EXPECT_EQ(result.drawn, result.steps == 1);
-        EXPECT_LE(h.timing.accumulator, step_ms);
+    h.run_until(10'000);
+    EXPECT_NEAR(h.steps, 500, 10);  // as many as 20 ms steps allow
+    const auto missed = h.overloads();
+    ASSERT_FALSE(missed.empty());
+    EXPECT_LT(missed.size(), 10u);
+    for (const double ms : missed) {
+        EXPECT_GE(ms, 500.0 - step_ms);
+        EXPECT_LT(ms, 1000.0);
     }
-    EXPECT_GT(h.steps, 40u);
-    int overloads = 0;
-    for (const auto& line : h.lines()) {
-        if (line.starts_with("Too much")) {
-            EXPECT_EQ(line, "Too much CPU work this frame, took 20.0 ms!");
-            ++overloads;
-        }
-    }
-    EXPECT_GT(overloads, 0);
+    h.expect_reports_a_second_apart();
 }
 
-TEST(Loop, StallDropsTheBacklogAfterAFrameOfSteps)
-{
-    Harness h;
-    h.think_ms = 2;
-    while (h.draws == 0) h.frame();
-    h.draw_ms = 5000;  // the next draw stalls
-    while (h.draws == 1) h.frame();
-    h.draw_ms = 0;
-    const auto stalled = h.steps;
-    const auto lines_before = h.lines().size();
-    const auto result = h.frame();
-    // Steps stop once more than 16 ms have gone into them: 9 of 2 ms, not 300.
-    EXPECT_EQ(result.steps, 9u);
-    EXPECT_EQ(h.steps - stalled, 9u);
-    EXPECT_GT(h.timing.accumulator, -step_ms);
-    EXPECT_LE(h.timing.accumulator, 0.0);
-    const auto lines = h.lines();
-    ASSERT_GT(lines.size(), lines_before);
-    EXPECT_EQ(lines[lines_before], "Too much CPU work this frame, took 18.0 ms!");
-}
-
-// Steps too cheap for the time limit: a frame still catches up no more than a quarter of a second
-// and drops the rest of a long stall, once, then the game goes on at its own pace.
-TEST(Loop, ClockJumpOfTenSecondsRunsAQuarterSecondOfStepsThenSixtyASecond)
+// After a stall (a suspended laptop, a debugger, a stopped process) the game drops the time it
+// missed, says how much in one line, runs one step and draws at once, then goes on at its own
+// pace; the rate reports start again a second later, without stale ones for the stalled seconds.
+TEST(Loop, StallOfTenSecondsIsDroppedWithOneLineAndOneReport)
 {
     for (const std::uint32_t think_ms : {0u, 1u}) {
         SCOPED_TRACE(think_ms);
         Harness h;
         h.think_ms = think_ms;
         h.run_until(1500);
-        const auto lines_before = h.lines().size();
+        const auto reports_before = h.report_times.size();
         const auto steps_before = h.steps;
         h.clock.now += 10'000;
+        const auto jump = h.clock.now;
         const auto result = h.frame();
-        EXPECT_EQ(result.steps, 15u);
+        EXPECT_EQ(result.steps, 1u);
         EXPECT_TRUE(result.drawn);
-        EXPECT_GT(h.timing.accumulator, -step_ms);
-        EXPECT_LE(h.timing.accumulator, 0.0);
-        EXPECT_EQ(h.lines().at(lines_before),
-                  "Too much CPU work this frame, took " + std::to_string(15 * think_ms) + ".0 ms!");
+        ASSERT_EQ(h.overloads().size(), 1u);
+        EXPECT_NEAR(h.overloads()[0], 10'000.0, 2 * step_ms);
 
-        const auto after_jump = h.clock.now;
-        const auto steps_after_jump = h.steps;
-        const auto draws_after_jump = h.draws;
-        h.run_until(after_jump + 3000);
-        EXPECT_EQ(steps_after_jump - steps_before, 15u);
-        EXPECT_NEAR(h.steps - steps_after_jump, 180, 1);
-        EXPECT_NEAR(h.draws - draws_after_jump, 180, 1);
-        const auto lines = h.lines();
-        EXPECT_EQ(count_starting_with(lines, "Too much CPU work"), 1u);
+        h.run_until(jump + 1500);
+        EXPECT_EQ(h.report_times.size(), reports_before + 1);
+        EXPECT_GE(h.report_times.back(), jump + 1000);
+        std::smatch m;
+        const std::string last = h.lines().back();
+        ASSERT_TRUE(std::regex_search(last, m, std::regex(R"(^Think FPS: (\d+) )"))) << last;
+        EXPECT_NEAR(std::stoi(m[1]), 60, 2) << "the report counts the second after the stall only";
+
+        h.run_until(jump + 3000);
+        EXPECT_NEAR(h.steps - steps_before, 180, 2);
+        EXPECT_EQ(h.overloads().size(), 1u);
+        h.expect_reports_a_second_apart();
     }
 }
 
@@ -259,21 +288,6 @@ TEST(Loop, RestingBetweenStepsKeepsEveryStepOnTime)
     EXPECT_LT(resting_frames * 4, spinning_frames);
 }
 
-TEST(Loop, ReportCatchesUpAfterAStallOneSecondPerFrame)
-{
-    Harness h;
-    h.clock.now = 10;
-    h.timing.last_time = 10;
-    h.frame();
-    h.clock.now = 3500;
-    while (h.clock.now < 3600) h.frame();
-    // Each frame that steps from 3500 on owes one report until report time has caught up.
-    std::size_t reports = 0;
-    for (const auto& line : h.lines()) reports += line.starts_with("Think FPS: ") ? 1 : 0;
-    EXPECT_EQ(reports, 3u);
-    EXPECT_EQ(h.timing.report_time, 3000u);
-}
-
 TEST(Loop, FrameWithoutStepDrawsNothingAndSwitchesNothing)
 {
     Harness h;
@@ -362,9 +376,8 @@ TEST(Loop, TheOldSceneGoesWithTheNextRequest)
     context.switch_to(std::make_unique<scene::Scene>());
     EXPECT_TRUE(old_gone);
 
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
-    EXPECT_EXIT(context.switch_to(nullptr), failed, "A scene switch needs a scene to switch to");
+    EXPECT_EXIT_WITHOUT_BOX(context.switch_to(nullptr), failed, "A scene switch needs a scene to switch to");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
-// Helpers for death tests of fatal errors. The child drops every display so that SDL cannot show
-// a box (under Xvfb one would block forever), joins standard output to standard error where the
-// death test reads, and routes fatal errors through the panic hook as the running game does.
+// Death tests of fatal errors. Every death test goes through EXPECT_EXIT_WITHOUT_BOX, whose child
+// first drops every display, so that SDL cannot show a box (on a desktop or under Xvfb one would
+// wait for a click forever), and joins standard output to standard error, where the death test
+// reads.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -21,11 +23,13 @@ inline void drop_displays()
     ::unsetenv("SDL_VIDEODRIVER");
 }
 
-inline void enter_panic_child()
+// The first thing the child of every death test does.
+inline void enter_death_child()
 {
     drop_displays();
+    // What the test binary printed before (its own banner) stays out of what the test reads.
+    std::fflush(stdout);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    failure::install_panic_hook();
 }
 
 // The whole output of a panic with no display: the report raised in `file` at some line, then the
@@ -65,3 +69,16 @@ inline testing::Matcher<const std::string&> panic_report(std::string file, std::
 }
 
 }  // namespace ostrel::test
+
+// EXPECT_EXIT whose child cannot show a box, whatever display the test was given. The child is a
+// fresh run of the test binary ("threadsafe"): SDL and the panic hook are process-wide.
+#define EXPECT_EXIT_WITHOUT_BOX(statement, predicate, matcher)                  \
+    do {                                                                        \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                         \
+        EXPECT_EXIT(                                                            \
+            {                                                                   \
+                ::ostrel::test::enter_death_child();                            \
+                statement;                                                      \
+            },                                                                  \
+            predicate, matcher);                                                \
+    } while (false)

@@ -472,9 +472,9 @@ class GuardConflictTest : public testing::TestWithParam<Conflict> {};
 TEST_P(GuardConflictTest, EndsWithItsPanicReport)
 {
     const Conflict& conflict = GetParam();
-    EXPECT_EXIT(
+    EXPECT_EXIT_WITHOUT_BOX(
         {
-            ostrel::test::enter_panic_child();
+            ostrel::failure::install_panic_hook();
             Probes probes;
             NullSink sink;
             RendererState state{sink};

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -121,6 +122,30 @@ TEST_F(MixerAudio, AnEffectAndThenATrackAreHeardInTheMix)
     mix_until(after_effect, 1.5);
     const auto music = read_samples(capture, after_effect);
     EXPECT_GT(loud_samples(music), 20000u) << "the track is missing from the mix";
+}
+
+// SDL2_mixer's own WAV music reader knows plain PCM only; a WAV track is decoded as the effects
+// are, so a WAV that plays as an effect (MS or IMA ADPCM among them) also plays as music.
+TEST_F(MixerAudio, AWavThatPlaysAsAnEffectPlaysAsMusic)
+{
+    for (const std::string encoding : {"ms-adpcm", "ima-adpcm", "signed-integer"}) {
+        SCOPED_TRACE(encoding);
+        const fs::path file = fs::temp_directory_path() / ("quillow_audio_" + std::to_string(getpid()) + encoding + ".wav");
+        ASSERT_EQ(std::system(("sox data/flower_grow.wav -e " + encoding + " " + file.string()).c_str()), 0);
+        SDL_RWops* stream = SDL_RWFromFile(file.c_str(), "rb");
+        const auto effect = quillow::audio::decode_effect(stream);
+        SDL_RWclose(stream);
+        ASSERT_TRUE(effect) << effect.error();
+        Mix_FreeChunk(*effect);
+
+        const std::size_t before = captured_bytes();
+        mixer->play_music(file.string());
+        EXPECT_EQ(Mix_PlayingMusic(), 1);
+        mix_until(before, 0.8);  // the chime lasts 0.9 s
+        EXPECT_GT(loud_samples(read_samples(capture, before)), 2000u) << "the track is missing from the mix";
+        Mix_HaltMusic();
+        fs::remove(file);
+    }
 }
 
 TEST_F(MixerAudio, PlayingTheSameTrackAgainRestartsIt)
@@ -247,8 +272,6 @@ using namespace std::string_view_literals;
 
 void start_in(const fs::path& dir, const char* driver)
 {
-    // Set-up failures show a box where a display allows, and one would wait for a click.
-    ostrel::test::drop_displays();
     setenv("SDL_AUDIODRIVER", driver, 1);
     fs::current_path(dir);
 }
@@ -268,15 +291,16 @@ void start_in(const fs::path& dir, const char* driver)
 
 TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("effects");
     fs::remove(dir / "data" / "flower_charge.wav");
-    EXPECT_EXIT(exit_with_mixer_in(dir, "dummy"), failed_with_status,
-                "Could not open sound effect \"data/flower_charge.wav\": \".+\"\nData folder searched: \"/.+/data\"");
+    const std::string charge = (fs::canonical(dir) / "data" / "flower_charge.wav").string();
+    EXPECT_EXIT_WITHOUT_BOX(exit_with_mixer_in(dir, "dummy"), failed_with_status,
+                            "Could not open sound effect \"" + charge +
+                                "\": \"No such file or directory\"\nData folder searched: \"/.+/data\"");
 
     std::ofstream(dir / "data" / "flower_charge.wav") << "not a wave file";
-    EXPECT_EXIT(exit_with_mixer_in(dir, "dummy"), failed_with_status,
-                "Could not decode sound effect \"data/flower_charge.wav\": \".+\"");
+    EXPECT_EXIT_WITHOUT_BOX(exit_with_mixer_in(dir, "dummy"), failed_with_status,
+                            "Could not decode sound effect \"" + charge + "\": \".+\"");
     // Headers that would make SDL decode to half a gigabyte, slowly, or allocate 4 GB at once:
     // refused in words instead.
     const struct {
@@ -289,38 +313,55 @@ TEST(AudioFailure, AMissingOrBrokenEffectStopsSetUpNamingTheFile)
     };
     for (const auto& d : damaged) {
         write_damaged_wav(dir / "data" / "flower_charge.wav", d.offset, d.bytes);
-        EXPECT_EXIT(exit_with_mixer_in(dir, "dummy"), failed_with_status,
-                    std::string("Could not decode sound effect \"data/flower_charge.wav\": \"damaged WAV header: ") +
-                        d.says + "\"");
+        EXPECT_EXIT_WITHOUT_BOX(exit_with_mixer_in(dir, "dummy"), failed_with_status,
+                                "Could not decode sound effect \"" + charge + "\": \"damaged WAV header: " + d.says +
+                                    "\"");
     }
     fs::remove_all(dir);
 }
 
 TEST(AudioFailure, NoOutputDeviceStopsSetUpWithSdlsReason)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("device");
-    EXPECT_EXIT(exit_with_mixer_in(dir, "no_such_driver"), failed_with_status,
+    EXPECT_EXIT_WITHOUT_BOX(exit_with_mixer_in(dir, "no_such_driver"), failed_with_status,
                 "SDL_Mixer device open failed: \".+\"");
     fs::remove_all(dir);
 }
 
 TEST(AudioFailure, AMusicTrackThatCannotBeOpenedIsFatal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const fs::path dir = scratch_with_effects("music");
     auto play = [&](std::string_view path) {
         start_in(dir, "dummy");
         auto mixer = quillow::audio::Mixer::create();
         if (mixer) mixer->play_music(path);
     };
-    EXPECT_EXIT(play("data/OST.ogg"), failed_with_status, "Could not open music: \".+\"");
-    EXPECT_EXIT(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");
+    // The report names the track by its absolute path, and the reason.
+    const fs::path track = dir / "data" / "OST.ogg";
+    const std::string named = "Could not open music \"" + (fs::canonical(dir) / "data" / "OST.ogg").string() + "\": ";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    } unreadable[] = {
+        {"missing", [] {}, "No such file or directory"},
+        {"a folder", [&] { fs::create_directory(track); }, "Is a directory"},
+        {"a link to itself", [&] { fs::create_symlink(track, track); }, "Too many levels of symbolic links"},
+    };
+    for (const auto& u : unreadable) {
+        SCOPED_TRACE(u.what);
+        fs::remove_all(track);
+        u.make();
+        EXPECT_EXIT_WITHOUT_BOX(play("data/OST.ogg"), failed_with_status, named + "\"" + u.reason + "\"\n");
+    }
+    fs::remove_all(track);
+    EXPECT_EXIT_WITHOUT_BOX(play(std::string_view("data/OST.ogg\0x", 14)), failed_with_status, "Could not open music");
     // A damaged WAV under a track's name is refused in words, not with a floating-point exception.
     for (const auto& [bytes, says] : {std::pair{"\0\0"sv, "0 channels"}, std::pair{"\0\xf6"sv, "62976 channels"}}) {
-        write_damaged_wav(dir / "data" / "OST.ogg", wav_channels, bytes);
-        EXPECT_EXIT(play("data/OST.ogg"), failed_with_status,
-                    std::string("Could not open music: \"damaged WAV header: it describes ") + says + "\"");
+        write_damaged_wav(track, wav_channels, bytes);
+        EXPECT_EXIT_WITHOUT_BOX(play("data/OST.ogg"), failed_with_status,
+                                "Could not decode music \"/.+/data/OST.ogg\": \"damaged WAV header: it describes " +
+                                    std::string(says) + "\"");
     }
     fs::remove_all(dir);
 }

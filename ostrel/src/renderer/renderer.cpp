@@ -1,5 +1,6 @@
 #include "ostrel/src/renderer/renderer.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include "ostrel/src/failure.hpp"
@@ -18,6 +19,21 @@ std::expected<int, std::string> sample_count()
         return std::unexpected("couldn't get attribute SDL_GL_MULTISAMPLESAMPLES: " + sdl::error());
     }
     return samples;
+}
+
+// Fills the new window with `backdrop` (linear) at once, before the sheet is loaded. `encoded`:
+// the framebuffer encodes to sRGB itself; otherwise the colour is encoded here.
+void show_backdrop(SDL_Window* window, std::array<float, 4> backdrop, bool encoded)
+{
+    if (!encoded) {
+        for (int c = 0; c < 3; ++c) {
+            const float v = backdrop[c];
+            backdrop[c] = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+        }
+    }
+    gl::api.ClearColor(backdrop[0], backdrop[1], backdrop[2], backdrop[3]);
+    gl::api.Clear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
 }
 
 }  // namespace
@@ -60,6 +76,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
         return std::unexpected(init_failed + samples.error());
     }
     r->set_targets(width, height, *samples);
+    show_backdrop(r->window_.get(), request.backdrop, !r->driver_.version.es);
 
     const std::string report = driver_report(r->driver_);
     std::fputs(report.c_str(), stdout);

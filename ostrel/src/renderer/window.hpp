@@ -2,6 +2,7 @@
 // The game window and its OpenGL 3.1 core context on an sRGB framebuffer, plus what the driver
 // tells about itself.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -19,6 +20,9 @@ struct WindowRequest {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Linear RGBA the window shows from the moment it opens until the first frame: a large sheet
+    // takes seconds to load, and a window should not stand black meanwhile.
+    std::array<float, 4> backdrop = {0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // A version string in the standard GL form: "major.minor[.release][ vendor text]", or OpenGL

@@ -113,7 +113,7 @@ void IntroSceneThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::
                              ostrel::renderer::Mat3& transform)
 {
     using namespace ostrel::renderer;
-    state.draw_background_color({0.895f, 0.92f, 0.96f, 1.0f});
+    state.draw_background_color(sky);
     // World (0, 0) at the screen centre, turning clockwise as the camera pulls back.
     transform = draw::centred_view(transform, 1.0f / zoom, zoom * 0.002f);
 }

@@ -2,6 +2,7 @@
 // The intro: the camera starts close on one huge flower head in a field of about eleven hundred
 // and slowly pulls back while turning; the title card fades in over it.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +10,9 @@
 #include "quillow/src/audio.hpp"
 
 namespace quillow::scenes::intro {
+
+// The pale blue sky behind the field, linear RGBA.
+inline constexpr std::array<float, 4> sky = {0.895f, 0.92f, 0.96f, 1.0f};
 
 class IntroSceneThinker final : public ostrel::scene::SceneThinker {
 public:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,29 +132,77 @@ TempDir::~TempDir()
 
 // ---- Xvfb ----------------------------------------------------------------------------------
 
-std::expected<VirtualDisplay, std::string> VirtualDisplay::start(int width, int height, Duration timeout)
+namespace {
+
+// Display numbers are handed out in turn from one counter that every test run on this machine
+// shares, so a number comes back only after a thousand others. A server still exiting can remove
+// the socket of the number it held after a new server has taken it; with numbers handed out this
+// way, no new server takes a number that one of ours held a moment ago. They start above the
+// numbers that -displayfd and xvfb-run pick first.
+constexpr int first_display = 400;
+constexpr int display_numbers = 1000;
+
+int next_display_number()
+{
+    const int fd = ::open("/tmp/quillow-e2e-display-counter", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return first_display;
+    ::flock(fd, LOCK_EX);
+    char text[16] = {};
+    const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+    const long count = got > 0 ? std::strtol(text, nullptr, 10) : 0;
+    const std::string next = std::to_string((count + 1) % display_numbers);
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, next.data(), next.size(), 0) < 0) {
+        // The next caller reads what is left; at worst a number is handed out twice and the second
+        // server refuses it.
+    }
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return first_display + static_cast<int>(count % display_numbers);
+}
+
+// Whether a server holds `number`, or left its lock or socket behind.
+bool display_taken(int number)
+{
+    const std::string n = std::to_string(number);
+    std::error_code ignored;
+    return std::filesystem::exists("/tmp/.X" + n + "-lock", ignored) ||
+           std::filesystem::exists("/tmp/.X11-unix/X" + n, ignored);
+}
+
+struct Started {
+    pid_t pid = -1;
+    std::string number;  // empty when the server did not come up
+};
+
+// Starts Xvfb on display `number` and waits until it says it is ready, by writing the number on
+// the pipe given to -displayfd.
+Started start_xvfb(int number, const std::string& screen, Duration timeout)
 {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    const std::string display = ":" + std::to_string(number);
     const pid_t pid = ::fork();
-    if (pid < 0) return std::unexpected(std::string("fork: ") + std::strerror(errno));
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
     if (pid == 0) {
         die_with_parent();
-        // Only the write end crosses exec, for Xvfb to report its display number on.
+        // Only the write end crosses exec, for Xvfb to say it is ready on.
         ::fcntl(fds[1], F_SETFD, 0);
         const int null_fd = ::open("/dev/null", O_RDWR);
         ::dup2(null_fd, 0);
         ::dup2(null_fd, 1);
         ::dup2(null_fd, 2);
         const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
+        ::execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                 "-nolisten", "tcp", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
 
-    std::string number;
+    std::string said;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         const auto left = std::chrono::duration_cast<Duration>(deadline - Clock::now()).count();
@@ -161,18 +210,31 @@ std::expected<VirtualDisplay, std::string> VirtualDisplay::start(int width, int 
         if (left <= 0 || ::poll(&reader, 1, static_cast<int>(left)) <= 0) break;
         char buffer[32];
         const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        number.append(buffer, static_cast<std::size_t>(got));
-        if (number.find('\n') != std::string::npos) break;
+        if (got <= 0) break;  // it ended: the number was taken
+        said.append(buffer, static_cast<std::size_t>(got));
+        if (said.find('\n') != std::string::npos) break;
     }
     ::close(fds[0]);
-    while (!number.empty() && std::isspace(static_cast<unsigned char>(number.back())) != 0) number.pop_back();
-    if (number.empty()) {
-        ::kill(pid, SIGKILL);
-        reap(pid, 5s);
-        return std::unexpected(std::string("Xvfb did not report a display number (is xvfb installed?)"));
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())) != 0) said.pop_back();
+    return {pid, said};
+}
+
+}  // namespace
+
+std::expected<VirtualDisplay, std::string> VirtualDisplay::start(int width, int height, Duration timeout)
+{
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // Another machine user's servers may hold some numbers; a handful of tries passes them.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int number = next_display_number();
+        if (display_taken(number)) continue;
+        const Started server = start_xvfb(number, screen, timeout);
+        if (server.pid < 0) return std::unexpected(std::string("fork or pipe: ") + std::strerror(errno));
+        if (server.number == std::to_string(number)) return VirtualDisplay(server.pid, ":" + server.number);
+        ::kill(server.pid, SIGKILL);
+        reap(server.pid, 5s);
     }
-    return VirtualDisplay(pid, ":" + number);
+    return std::unexpected(std::string("Xvfb did not start on any display number tried (is xvfb installed?)"));
 }
 
 VirtualDisplay::VirtualDisplay(VirtualDisplay&& other) noexcept : pid_(other.pid_), name_(std::move(other.name_))
@@ -498,6 +560,16 @@ bool near(Rgb pixel, Rgb want, int tolerance)
 {
     return std::abs(pixel.r - want.r) <= tolerance && std::abs(pixel.g - want.g) <= tolerance &&
            std::abs(pixel.b - want.b) <= tolerance;
+}
+
+bool plain(const Image& image, Rgb want, int tolerance)
+{
+    for (int y = image.height / 10; y < image.height; y += image.height / 5) {
+        for (int x = image.width / 18; x < image.width; x += image.width / 9) {
+            if (!near(image.at(x, y), want, tolerance)) return false;
+        }
+    }
+    return true;
 }
 
 std::string start_and_close(const std::filesystem::path& binary, const std::filesystem::path& working_dir)

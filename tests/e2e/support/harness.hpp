@@ -4,8 +4,9 @@
 // window, screen pixels, the sound it writes). Every wait has a timeout, so a stuck game or tool
 // fails the test instead of hanging it.
 //
-//   VirtualDisplay     starts Xvfb with -displayfd (the server picks a free display number),
-//                      stops it when destroyed. `VirtualDisplay::start()` returns it or an error.
+//   VirtualDisplay     starts Xvfb on a display number not handed out lately (a machine-wide
+//                      counter from :400 on), stops it when destroyed and waits until it has
+//                      gone. `VirtualDisplay::start()` returns it or an error.
 //   LaunchOptions      binary, arguments, working directory (the repo root by default, so data/
 //                      is found) and environment changes on top of the test's own environment:
 //                      a value sets a variable, std::nullopt removes it.
@@ -82,7 +83,7 @@ private:
 
 class VirtualDisplay {
 public:
-    // Starts `Xvfb -displayfd N -screen 0 WxHx24 -nolisten tcp` and waits for its display number.
+    // Starts `Xvfb :N -displayfd FD -screen 0 WxHx24 -nolisten tcp` and waits until it is ready.
     static std::expected<VirtualDisplay, std::string> start(int width = 1920, int height = 1080,
                                                             Duration timeout = 15s);
     VirtualDisplay(VirtualDisplay&& other) noexcept;
@@ -234,6 +235,8 @@ struct Image {
 std::expected<Image, std::string> screenshot(const VirtualDisplay& display, const std::string& window = "root");
 // Whether every channel of `pixel` is within `tolerance` of `want`.
 bool near(Rgb pixel, Rgb want, int tolerance);
+// Whether a grid of 9 x 5 points spread over the whole image are all near `want`: a plain fill.
+bool plain(const Image& image, Rgb want, int tolerance);
 
 // Starts `binary` from `working_dir` on a fresh display without sound, waits for its window and
 // for a picture that is mostly not black, then closes it with SIGTERM. Empty if all went well,

@@ -5,6 +5,7 @@
 #include <spng.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/src/png.hpp"
+
 namespace ostrel::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -21,11 +24,12 @@ using Bytes = std::vector<std::uint8_t>;
 // Where a scratch directory keeps its sheet, relative to it.
 inline constexpr const char* sheet_file = "data/texture.png";
 
-// An 8-bit RGBA PNG of the given pixels (rows from the top).
-inline Bytes encode_png(std::uint32_t width, std::uint32_t height, const Bytes& rgba)
+// An 8-bit RGBA PNG of the given pixels (rows from the top). `level`: zlib's, -1 its default.
+inline Bytes encode_png(std::uint32_t width, std::uint32_t height, const Bytes& rgba, int level = -1)
 {
     spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, level);
     spng_ihdr header{};
     header.width = width;
     header.height = height;
@@ -50,6 +54,24 @@ inline Bytes solid_png(std::uint32_t width, std::uint32_t height, std::array<std
     Bytes rgba;
     for (std::uint32_t i = 0; i < width * height; ++i) rgba.insert(rgba.end(), pixel.begin(), pixel.end());
     return encode_png(width, height, rgba);
+}
+
+// The sheet at `from` scaled to size x size pixels (nearest pixel) as a PNG: a large sheet whose
+// pictures stand where the game's regions say, made in seconds.
+inline Bytes scaled_sheet(const std::filesystem::path& from, std::uint32_t size)
+{
+    const auto sheet = ostrel::png::load(from.string());
+    if (!sheet) throw std::runtime_error(sheet.error().text);
+    Bytes rgba(std::size_t{size} * size * 4);
+    for (std::uint32_t y = 0; y < size; ++y) {
+        const std::size_t row = std::size_t{y} * sheet->height / size * sheet->width;
+        for (std::uint32_t x = 0; x < size; ++x) {
+            const std::size_t from_pixel = (row + std::size_t{x} * sheet->width / size) * 4;
+            std::copy_n(sheet->rgba.begin() + static_cast<std::ptrdiff_t>(from_pixel), 4,
+                        rgba.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * size + x) * 4));
+        }
+    }
+    return encode_png(size, size, rgba, 1);
 }
 
 // A PNG whose header is good and whose compressed pixels stop after a few bytes.

@@ -201,18 +201,16 @@ TEST_F(GlTest, UnreadableSheetFailsStartUpWithItsReason)
     const Bytes good = solid_png(2, 2, {255, 255, 255, 255});
     Bytes bad_crc = good;
     bad_crc[17] ^= 0x01;  // a width byte, so the header's CRC no longer matches
+    // Each names the sheet by its absolute path, and why.
     const SheetFailure cases[] = {
-        {"missing", [](const ScratchDir&) {},
-         "Renderer initialization failed: Could not load texture.png: No such file or directory (os error 2)"},
+        {"missing", [](const ScratchDir&) {}, "Could not load \"%\": No such file or directory (os error 2)"},
         {"not a PNG", [](const ScratchDir& d) { d.write_sheet(Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}); },
-         "Renderer initialization failed: Failed to read PNG: "},
-        {"damaged header", [&](const ScratchDir& d) { d.write_sheet(bad_crc); },
-         "Renderer initialization failed: Failed to read PNG: "},
+         "Failed to read PNG \"%\": "},
+        {"damaged header", [&](const ScratchDir& d) { d.write_sheet(bad_crc); }, "Failed to read PNG \"%\": "},
         {"too many pixels", [&](const ScratchDir& d) { d.write_sheet(with_header_size(good, 8193, 8192)); },
-         "Renderer initialization failed: Failed to read PNG: image of 8193x8192 pixels exceeds the limit of "
-         "67108864 pixels"},
+         "Failed to read PNG \"%\": image of 8193x8192 pixels exceeds the limit of 67108864 pixels"},
         {"damaged pixels", [](const ScratchDir& d) { d.write_sheet(png_with_truncated_pixels()); },
-         "Renderer initialization failed: Failed to decode PNG: "},
+         "Failed to decode PNG \"%\": "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,8 +218,10 @@ TEST_F(GlTest, UnreadableSheetFailsStartUpWithItsReason)
         c.prepare(dir);
         auto r = try_renderer();
         ASSERT_FALSE(r.has_value());
-        EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
-        EXPECT_GT(r.error().size(), std::string_view("Renderer initialization failed: Failed to read PNG: ").size());
+        std::string error = std::string("Renderer initialization failed: ") + c.error;
+        error.replace(error.find('%'), 1, (std::filesystem::current_path() / sheet_file).string());
+        EXPECT_TRUE(r.error().starts_with(error)) << r.error();
+        EXPECT_GT(r.error().size(), error.size() - (error.ends_with(": ") ? 0 : 1)) << "no reason";
     }
 }
 
