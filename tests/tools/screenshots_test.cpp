@@ -1,7 +1,8 @@
 // The screenshots tool run as a maintainer runs it: its command line, and the picture it draws
 // held against a supersampled one. The same moment drawn six times larger by the same renderer and
 // box-filtered back down in linear light is what the picture would be with ideal filtering, so
-// where the two differ on the reference's edges the small picture aliases or smears.
+// where the two differ on the reference's edges the small picture aliases or smears. Drawn over
+// consecutive ticks, small lights must keep their light as they move across the pixels.
 
 #include <gtest/gtest.h>
 
@@ -64,13 +65,19 @@ TEST(ScreenshotsCommandLine, RefusesWhatItCannotDrawWithAReason)
              Misuse{"--scale 1.01 OUT", "not \"1.01\""},
              Misuse{"--scale 2x OUT", "not \"2x\""},
              Misuse{"OUT 9-credits.png", "no picture named \"9-credits.png\" (there are 1-intro.png, "},
+             Misuse{"--frames", "--frames needs a number"},
+             Misuse{"--frames 0 OUT", "--frames takes a whole number from 1 to 100, not \"0\""},
+             Misuse{"--frames 101 OUT", "not \"101\""},
+             Misuse{"--frames 2.5 OUT", "not \"2.5\""},
+             Misuse{"--frames 2 --frames 3 OUT", "--frames given twice"},
+             Misuse{"--scale 2 --frames 2 --scale 3 OUT", "--scale given twice"},
          }) {
         std::string arguments = m.arguments;
         if (const auto at = arguments.find("OUT"); at != std::string::npos) arguments.replace(at, 3, out);
         const ToolRun run = screenshots(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_NE(run.output.find(m.says), std::string::npos) << arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find("usage: screenshots [--scale N] OUTPUT_DIR [NAME...]"), std::string::npos);
+        EXPECT_NE(run.output.find("usage: screenshots [--scale N] [--frames N] OUTPUT_DIR [NAME...]"), std::string::npos);
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -231,6 +238,49 @@ TEST(ScreenshotsPicture, EdgesMatchTheSupersampledPicture)
         EXPECT_LE(d.mean, 2.5);
         EXPECT_LE(d.p95, 10.0);
     }
+}
+
+
+// Reads NAME-00.png ... of `count` frames from `dir`.
+std::vector<Picture> read_frames(const fs::path& dir, const std::string& stem, int count)
+{
+    std::vector<Picture> frames;
+    for (int i = 0; i < count; ++i) {
+        char file[64];
+        std::snprintf(file, sizeof file, "%s-%02d.png", stem.c_str(), i);
+        frames.push_back(read_picture(dir / file));
+    }
+    return frames;
+}
+
+TEST(ScreenshotsFrames, DrawConsecutiveTicksOfTheSamePlay)
+{
+    const ostrel::test::ScratchDir dir;
+    const fs::path still = dir.path() / "still";
+    const fs::path moving = dir.path() / "moving";
+    const fs::path large = dir.path() / "large";
+    ASSERT_EQ(screenshots("'" + still.string() + "' 4-petal-flight.png 8-space.png").status, 0);
+    const ToolRun run = screenshots("--frames 3 '" + moving.string() + "' 4-petal-flight.png 8-space.png");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(moving)) written.push_back(entry.path().filename().string());
+    std::ranges::sort(written);
+    EXPECT_EQ(written, (std::vector<std::string>{"4-petal-flight-00.png", "4-petal-flight-01.png",
+                                                 "4-petal-flight-02.png", "8-space-00.png", "8-space-01.png",
+                                                 "8-space-02.png"}));
+    for (const std::string stem : {"4-petal-flight", "8-space"}) {
+        SCOPED_TRACE(stem);
+        const std::vector<Picture> frames = read_frames(moving, stem, 3);
+        // The first frame is the moment itself; each later one a tick on, so the scene has moved.
+        EXPECT_EQ(frames[0].rgb, read_picture(still / (stem + ".png")).rgb);
+        EXPECT_NE(frames[1].rgb, frames[0].rgb);
+        EXPECT_NE(frames[2].rgb, frames[1].rgb);
+    }
+    // Larger frames of the same ticks.
+    ASSERT_EQ(screenshots("--frames 2 --scale 1.5 '" + large.string() + "' 8-space.png").status, 0);
+    const std::vector<Picture> frames = read_frames(large, "8-space", 2);
+    EXPECT_EQ(frames[1].width, 1920u);
+    EXPECT_EQ(frames[1].height, 1080u);
 }
 
 }  // namespace
