@@ -283,4 +283,223 @@ TEST(ScreenshotsFrames, DrawConsecutiveTicksOfTheSamePlay)
     EXPECT_EQ(frames[1].height, 1080u);
 }
 
+// How far each pixel is from a flat background: the three channels' linear differences from it,
+// summed, as a magnitude (a pale head on a pale field is partly lighter, partly darker).
+struct Light {
+    std::uint32_t width = 0, height = 0;
+    std::vector<double> excess;
+    double at(long x, long y) const { return excess[static_cast<std::size_t>(y * long(width) + x)]; }
+};
+
+Light light_of(const Picture& picture, const std::array<std::uint8_t, 3>& background)
+{
+    std::array<double, 256> linear{};
+    for (int i = 0; i < 256; ++i) linear[std::size_t(i)] = to_linear(i);
+    Light light{picture.width, picture.height, std::vector<double>(std::size_t{picture.width} * picture.height)};
+    for (std::size_t i = 0; i < light.excess.size(); ++i) {
+        for (std::size_t c = 0; c < 3; ++c) light.excess[i] += std::abs(linear[picture.rgb[i * 3 + c]] - linear[background[c]]);
+    }
+    return light;
+}
+
+// The colour most pixels have.
+std::array<std::uint8_t, 3> background_of(const Picture& picture)
+{
+    std::vector<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+        colours.push_back(std::uint32_t{picture.rgb[i]} << 16 | std::uint32_t{picture.rgb[i + 1]} << 8 | picture.rgb[i + 2]);
+    }
+    std::ranges::sort(colours);
+    std::uint32_t best = 0;
+    std::size_t best_run = 0;
+    for (std::size_t i = 0; i < colours.size();) {
+        std::size_t j = i;
+        while (j < colours.size() && colours[j] == colours[i]) ++j;
+        if (j - i > best_run) best_run = j - i, best = colours[i];
+        i = j;
+    }
+    return {std::uint8_t(best >> 16), std::uint8_t(best >> 8), std::uint8_t(best)};
+}
+
+// A small light's window: `half` pixels around its centre each way (7 x 7).
+constexpr long half = 3;
+
+double window_light(const Light& light, long cx, long cy)
+{
+    double sum = 0.0;
+    for (long y = cy - half; y <= cy + half; ++y)
+        for (long x = cx - half; x <= cx + half; ++x) sum += light.at(x, y);
+    return sum;
+}
+
+// The centre of the light in the window around (x, y), to the nearest pixel.
+std::array<long, 2> centre_near(const Light& light, long x, long y)
+{
+    for (int step = 0; step < 2; ++step) {
+        double sum = 0.0, sx = 0.0, sy = 0.0;
+        for (long v = y - half; v <= y + half; ++v)
+            for (long u = x - half; u <= x + half; ++u) {
+                const double e = light.at(u, v);
+                sum += e;
+                sx += e * double(u);
+                sy += e * double(v);
+            }
+        if (sum <= 0.0) break;
+        x = std::lround(sx / sum);
+        y = std::lround(sy / sum);
+    }
+    return {x, y};
+}
+
+// Small lights standing alone on the background: a 7 x 7 window holding at least `least` of
+// light, with almost nothing in the ring of pixels around it out to 13 x 13, so the window
+// holds the whole light and nothing else.
+std::vector<std::array<long, 2>> small_lights(const Light& light, double least)
+{
+    std::vector<std::array<long, 2>> found;
+    const long w = long(light.width), h = long(light.height);
+    constexpr long ring = 2 * half;
+    for (long y = ring + 2; y + ring + 2 < h; ++y)
+        for (long x = ring + 2; x + ring + 2 < w; ++x) {
+            const double e = light.at(x, y);
+            if (e < 0.2 * least) continue;
+            bool peak = true;
+            for (long v = y - 2; v <= y + 2 && peak; ++v)
+                for (long u = x - 2; u <= x + 2 && peak; ++u) {
+                    const double f = light.at(u, v);
+                    peak = f < e || (f == e && (v > y || (v == y && u >= x)));
+                }
+            if (!peak) continue;
+            const auto [cx, cy] = centre_near(light, x, y);
+            const double inside = window_light(light, cx, cy);
+            if (inside < least) continue;
+            double around = 0.0;
+            for (long v = cy - ring; v <= cy + ring; ++v)
+                for (long u = cx - ring; u <= cx + ring; ++u) {
+                    if (std::abs(u - cx) > half || std::abs(v - cy) > half) around += light.at(u, v);
+                }
+            if (around > 0.02 * inside) continue;
+            if (std::ranges::any_of(found, [&](const auto& f) { return std::abs(f[0] - cx) <= ring && std::abs(f[1] - cy) <= ring; }))
+                continue;
+            found.push_back({cx, cy});
+        }
+    return found;
+}
+
+struct Steadiness {
+    std::size_t lights = 0;
+    double mean = 0.0;        // frame-to-frame change of a light's total, over its mean
+    double p95 = 0.0;
+    double jumps = 0.0;       // the share of steps changing by more than half
+    std::vector<std::array<long, 2>> first;  // where each light was in the first frame
+};
+
+// Every small light of the first frame followed through the frames, its window moved with it.
+Steadiness steadiness(const std::vector<Picture>& frames, double least)
+{
+    const auto background = background_of(frames.front());
+    std::vector<Light> lights;
+    for (const Picture& frame : frames) lights.push_back(light_of(frame, background));
+    Steadiness result;
+    std::vector<double> changes;
+    const long w = long(lights[0].width), h = long(lights[0].height);
+    for (const auto& start : small_lights(lights[0], least)) {
+        std::vector<double> totals;
+        long x = start[0], y = start[1];
+        bool kept = true;
+        for (const Light& light : lights) {
+            const auto [cx, cy] = centre_near(light, x, y);
+            if (cx < 2 * half || cy < 2 * half || cx + 2 * half >= w || cy + 2 * half >= h) {
+                kept = false;
+                break;
+            }
+            x = cx;
+            y = cy;
+            totals.push_back(window_light(light, x, y));
+        }
+        if (!kept) continue;
+        double mean = 0.0;
+        for (const double t : totals) mean += t;
+        mean /= double(totals.size());
+        if (mean < 0.5 * least) continue;
+        for (std::size_t i = 1; i < totals.size(); ++i) changes.push_back(std::abs(totals[i] - totals[i - 1]) / mean);
+        result.first.push_back(start);
+    }
+    result.lights = result.first.size();
+    if (changes.empty()) return result;
+    for (const double c : changes) result.mean += c;
+    result.mean /= double(changes.size());
+    result.jumps = double(std::ranges::count_if(changes, [](double c) { return c > 0.5; })) / double(changes.size());
+    std::ranges::sort(changes);
+    result.p95 = changes[static_cast<std::size_t>(0.95 * double(changes.size() - 1))];
+    return result;
+}
+
+// The median of each light's total against the reference's, and the mean difference of their
+// windows' channels, 0-255.
+struct AgainstReference {
+    double median_ratio = 0.0;
+    double mean_difference = 0.0;
+};
+
+AgainstReference against(const Picture& picture, const Picture& reference, const std::vector<std::array<long, 2>>& at)
+{
+    const auto background = background_of(picture);
+    const Light light = light_of(picture, background), ideal = light_of(reference, background);
+    std::vector<double> ratios;
+    double difference = 0.0;
+    std::size_t count = 0;
+    for (const auto& [cx, cy] : at) {
+        const double ref = window_light(ideal, cx, cy);
+        if (ref != 0.0) ratios.push_back(window_light(light, cx, cy) / ref);
+        for (long y = cy - half; y <= cy + half; ++y)
+            for (long x = cx - half; x <= cx + half; ++x)
+                for (std::size_t c = 0; c < 3; ++c, ++count) {
+                    const auto i = static_cast<std::size_t>(y * long(picture.width) + x) * 3 + c;
+                    difference += std::abs(int(picture.rgb[i]) - int(reference.rgb[i]));
+                }
+    }
+    AgainstReference result;
+    if (ratios.empty() || count == 0) return result;
+    std::ranges::sort(ratios);
+    result.median_ratio = ratios[ratios.size() / 2];
+    result.mean_difference = difference / double(count);
+    return result;
+}
+
+TEST(ScreenshotsMotion, SmallLightsKeepTheirLightAsTheyMove)
+{
+    constexpr int ticks = 24;
+    const ostrel::test::ScratchDir dir;
+    const fs::path small = dir.path() / "1x";
+    const fs::path large = dir.path() / "6x";
+    ASSERT_EQ(screenshots("--frames " + std::to_string(ticks) + " '" + small.string() + "' 1-intro.png 8-space.png").status, 0);
+    ASSERT_EQ(screenshots("--scale 6 '" + large.string() + "' 8-space.png").status, 0);
+
+    // Stars in space, which stays up for good.
+    const std::vector<Picture> space = read_frames(small, "8-space", ticks);
+    const Steadiness stars = steadiness(space, 0.05);
+    const AgainstReference star_light = against(space[0], box_filtered(read_picture(large / "8-space.png"), 6), stars.first);
+    std::printf("stars: %zu, change %.3f of their light (p95 %.3f), %.2f %% jumping by half; against the "
+                "reference %.2f times the light, %.2f levels apart\n",
+                stars.lights, stars.mean, stars.p95, 100.0 * stars.jumps, star_light.median_ratio,
+                star_light.mean_difference);
+    EXPECT_GE(stars.lights, 100u);
+    EXPECT_LE(stars.mean, 0.03);
+    EXPECT_LE(stars.p95, 0.12);
+    EXPECT_LE(stars.jumps, 0.005);
+    EXPECT_GE(star_light.median_ratio, 0.9);
+    EXPECT_LE(star_light.median_ratio, 1.1);
+    // Drawn whole pixels at a time, stars were 1.6 levels from it here.
+    EXPECT_LE(star_light.mean_difference, 1.6) << "the stars should not be blurred away";
+
+    // The intro's smallest heads, drifting outwards.
+    const Steadiness heads = steadiness(read_frames(small, "1-intro", ticks), 0.05);
+    std::printf("small heads: %zu, change %.3f of their light (p95 %.3f), %.2f %% jumping by half\n", heads.lights,
+                heads.mean, heads.p95, 100.0 * heads.jumps);
+    EXPECT_GE(heads.lights, 5u);
+    EXPECT_LE(heads.mean, 0.1);
+    EXPECT_LE(heads.jumps, 0.005);
+}
+
 }  // namespace

@@ -90,19 +90,18 @@ Image paint_star(int w, int h)
     const float limit = 0.5f * static_cast<float>(std::min(w, h)) - 5.0f;
     return render(w, h, 4, [&](float px, float py) {
         const float x = px - cx, y = py - cy, r = length(x, y);
-        // Most stars are drawn 2-4 px wide, where a screen pixel spans 30-60 texels: the light
-        // must sit in a broad, smooth core (a good quarter of the cell across) so that a star
-        // keeps its brightness wherever it falls between pixels. Around it a soft glow, and a
-        // faint four-ray sparkle that only the few large stars resolve.
-        const float core = std::exp(-std::pow(r / 17.0f, 2.4f));
-        const float glow = 0.42f * std::exp(-(r * r) / (2.0f * 22.0f * 22.0f));
+        // The light is one smooth Gaussian core, a seventh of the cell wide (standard deviation
+        // 17 of 125 texels): the game never draws a star so small that this core is under about
+        // 2.5 px across, and a footprint that smooth sums to the same light wherever it falls
+        // between pixels. Four faint rays are an extra that only the large stars resolve.
+        const float core = std::exp(-(r * r) / (2.0f * 17.0f * 17.0f));
         auto ray = [](float along, float across, float reach, float width) {
             return std::exp(-(across * across) / (2.0f * width * width)) * std::exp(-std::fabs(along) / reach);
         };
-        const float rays = 0.3f * (ray(x, y, 17.0f, 2.2f) + ray(y, x, 17.0f, 2.2f)) * smoothstep(6.0f, 20.0f, r);
-        const float window = 1.0f - smoothstep(limit - 18.0f, limit, r);
-        const float a = clamp01(core + glow + rays) * window;
-        const Rgb c = mix(hex(0xdae6ff), hex(0xfffdf6), clamp01(core * 1.3f));
+        const float rays = 0.22f * (ray(x, y, 18.0f, 2.4f) + ray(y, x, 18.0f, 2.4f)) * smoothstep(5.0f, 18.0f, r);
+        const float window = 1.0f - smoothstep(limit - 14.0f, limit, r);
+        const float a = clamp01(core + rays) * window;
+        const Rgb c = mix(hex(0xdae6ff), hex(0xfffdf6), smoothstep(0.2f, 0.8f, core));
         return layer(c, a);
     });
 }
