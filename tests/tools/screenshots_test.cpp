@@ -241,6 +241,52 @@ TEST(ScreenshotsPicture, EdgesMatchTheSupersampledPicture)
 }
 
 
+// While the player charges, the lift-off backdrop stands before the evening sky but covers only
+// the middle of the screen (about x 113-1121): its land must dissolve into the sky before the
+// sprite's sides, or it reads as a card floating there, and still stand out in the middle.
+TEST(ScreenshotsPicture, LiftOffLandDissolvesIntoTheSkyAtItsSides)
+{
+    const ostrel::test::ScratchDir dir;
+    ASSERT_EQ(screenshots("'" + dir.path().string() + "' 7-liftoff-charge.png").status, 0);
+    const Picture picture = read_picture(dir.path() / "7-liftoff-charge.png");
+    ASSERT_EQ(picture.width, 1280u);
+    const auto level = [&](long x, long y, std::size_t c) {
+        return int(picture.rgb[static_cast<std::size_t>(y * 1280 + x) * 3 + c]);
+    };
+    // The most any channel changes within 40 px of a row, over the lower rows, across each side.
+    for (const auto& [from, to] : {std::pair{100L, 260L}, std::pair{980L, 1140L}}) {
+        int steepest = 0;
+        for (long y = 560; y < 720; ++y)
+            for (long x = from; x + 40 <= to; ++x)
+                for (std::size_t c = 0; c < 3; ++c) {
+                    int low = 255, high = 0;
+                    for (long k = x; k <= x + 40; ++k) {
+                        low = std::min(low, level(k, y, c));
+                        high = std::max(high, level(k, y, c));
+                    }
+                    steepest = std::max(steepest, high - low);
+                }
+        std::printf("x %ld-%ld: up to %d levels of change across 40 px\n", from, to, steepest);
+        EXPECT_LE(steepest, 20) << "x " << from << "-" << to;
+    }
+    // The sprite's own sides are the sky's colour, so nothing shows where it ends.
+    for (const long x : {116L, 1118L}) {
+        int apart = 0;
+        for (long y = 300; y < 720; ++y)
+            for (std::size_t c = 0; c < 3; ++c) apart = std::max(apart, std::abs(level(x, y, c) - level(20, y, c)));
+        EXPECT_LE(apart, 3) << "the backdrop's side at x " << x;
+    }
+    // The land left of the flower, against the sky beside the backdrop.
+    std::array<double, 3> mean{};
+    for (long y = 650; y < 720; ++y)
+        for (long x = 300; x < 560; ++x)
+            for (std::size_t c = 0; c < 3; ++c) mean[c] += level(x, y, c) / (70.0 * 260.0);
+    double off = 0.0;
+    for (std::size_t c = 0; c < 3; ++c) off = std::max(off, std::abs(mean[c] - level(20, 700, c)));
+    std::printf("the land in the middle: %.0f levels off the sky\n", off);
+    EXPECT_GE(off, 50.0);
+}
+
 // Reads NAME-00.png ... of `count` frames from `dir`.
 std::vector<Picture> read_frames(const fs::path& dir, const std::string& stem, int count)
 {

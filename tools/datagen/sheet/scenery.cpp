@@ -231,10 +231,9 @@ Image paint_backdrop(int w, int h)
     // A dusk landscape that runs across the whole picture: a far hazy range on the horizon with
     // the sun setting behind it, a nearer range and a meadow ridge the flower stands on, mist
     // lying in the valleys between them. The sky fades by its height above the horizon, so the
-    // picture ends in a band that follows the hills. Every range keeps its tone across the width,
-    // so the flower does not stand in a spotlight; only in the last few percent at each side do
-    // the ranges turn into the evening haze, the scene's background colour, so the land seems to
-    // go on beyond the picture.
+    // picture ends in a band that follows the hills. Every range keeps its tone across the middle,
+    // so the flower does not stand in a spotlight, and pales into the evening haze toward the
+    // sides.
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const float sun_u = 0.30f, sun_v = 0.655f, sun_r = 0.046f;
     const Rgb evening = hex(0xffbc93);  // the scene's background colour, which the sky becomes
@@ -243,7 +242,6 @@ Image paint_backdrop(int w, int h)
     };
     struct Range {
         float crest;     // height of the crest line here, in picture heights
-        float line;      // the same without its grass, for the mist
         Rgb top, foot;   // at the crest and where the range meets the mist below it
         float mist;      // how far below the crest the mist has fully risen
     };
@@ -256,9 +254,9 @@ Image paint_backdrop(int w, int h)
         // Grass blades along the meadow's edge.
         const float meadow = meadow_line - 0.008f * std::pow(value_noise(u * 300.0f, 0.0f, 53), 2.0f) + 0.005f * value_noise(u * 60.0f, 3.0f, 59);
         const std::array<Range, 3> ranges{{
-            {far, far, hex(0xf1b195), hex(0xf8c4a4), 0.05f},
-            {mid, mid, hex(0xdc9a94), hex(0xf0b8a0), 0.07f},
-            {meadow, meadow_line, hex(0xbe8490), hex(0xa8707f), 0.2f},
+            {far, hex(0xf1b195), hex(0xf8c4a4), 0.05f},
+            {mid, hex(0xdc9a94), hex(0xf0b8a0), 0.07f},
+            {meadow, hex(0xbe8490), hex(0xa8707f), 0.2f},
         }};
         const float above = far - v;  // height above the horizon, in picture heights
 
@@ -282,10 +280,8 @@ Image paint_backdrop(int w, int h)
         }
         // The ranges from far to near, each reaching the bottom; under each crest its colour
         // pales into the mist in front of the next range.
-        float depth = -1.0f;  // how far below the crest of the range in front this point lies
         for (const Range& range : ranges) {
             const float below = v - range.crest;
-            if (below > -pxu) depth = v - range.line;
             const Rgb c = mix(range.top, range.foot, smoothstep(0.0f, range.mist, below));
             out = over(layer(c, cover(-below / pxu, 1.5f)), out);
         }
@@ -295,14 +291,12 @@ Image paint_backdrop(int w, int h)
             out = over(layer(hex(0xffd9a8), 0.35f * std::exp(-(r * r) / (2.0f * 0.05f * 0.05f)) * out.a), out);
         }
 
-        // At the sides everything turns into the evening haze, as mist rising out of the
-        // valleys: the crests run almost to the edge, the ground below them fades sooner, and
-        // the width wanders a little, so no straight edge of the picture shows.
+        // Toward the sides the land dissolves into the evening haze, the scene's background
+        // colour, over the outer third of the picture: a few hundred pixels on screen, so that
+        // the sprite's own border is the background and the hills seem to go on beyond it.
         if (out.a <= 0.0f) return out;
         const float side = std::min(u, 1.0f - u);
-        const float reach = 0.06f + 0.07f * smoothstep(0.0f, 0.05f, depth) +
-                            0.03f * fbm(v * 7.0f, u < 0.5f ? 2.0f : 9.0f, 61, 3);
-        const Rgb c = mix(Rgb{out.r / out.a, out.g / out.a, out.b / out.a}, evening, 1.0f - smoothstep(0.012f, reach, side));
+        const Rgb c = mix(Rgb{out.r / out.a, out.g / out.a, out.b / out.a}, evening, 1.0f - smoothstep(0.0f, 0.36f, side));
         return layer(c, out.a);
     });
 }
