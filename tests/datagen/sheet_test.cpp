@@ -361,6 +361,39 @@ TEST_F(Sheet, LeavesEndInATipInsideTheirPictures)
     }
 }
 
+// The end card is drawn over the space scene's navy: its glow must stay golden there, even in the
+// narrow gaps between letters where it is only partly opaque (a dim, see-through gold over navy
+// reads as brown). The card composed over the navy in linear light, as the renderer blends it.
+TEST_F(Sheet, EndCardGlowStaysGoldenOverTheNavy)
+{
+    ASSERT_TRUE(sheet->error.empty()) << sheet->error;
+    const auto pr = datagen::sheet::pixel_rect(region("end"));
+    constexpr float navy[3] = {0.00375f, 0.00375f, 0.03f};
+    // The letters are a light cream, the glow a deeper gold with far less blue.
+    const auto ink = [&](int x, int y) { return texel(x, y)[3] >= 250 && texel(x, y)[2] >= 150; };
+    int gaps = 0, brown = 0;
+    for (int y = pr.y0; y < pr.y1; ++y)
+        for (int x = pr.x0 + 8; x < pr.x1 - 8; ++x) {
+            // Between two letters: not ink, with ink within eight texels on both sides.
+            if (ink(x, y) || texel(x, y)[2] >= 150) continue;
+            bool left = false, right = false;
+            for (int d = 1; d <= 8; ++d) {
+                left = left || ink(x - d, y);
+                right = right || ink(x + d, y);
+            }
+            if (!left || !right) continue;
+            const std::uint8_t* t = texel(x, y);
+            const float a = static_cast<float>(t[3]) / 255.0f;
+            float shown[3];
+            for (int k = 0; k < 3; ++k) shown[k] = linear_to_srgb(srgb_to_linear(t[k]) * a + navy[k] * (1.0f - a)) * 255.0f;
+            ++gaps;
+            if (shown[0] < 160.0f || shown[2] > 0.6f * shown[0]) ++brown;
+        }
+    std::printf("%d texels between letters, %d of them dim or brown over the navy\n", gaps, brown);
+    ASSERT_GT(gaps, 100);
+    EXPECT_LE(brown, gaps / 20);
+}
+
 // Transparent texels next to a picture carry its edge colour, so filtering across the edge
 // fades the picture out instead of darkening it.
 TEST_F(Sheet, TransparentTexelsBesideAPictureCarryItsColour)

@@ -197,14 +197,19 @@ EdgeDifference on_edges(const Picture& picture, const Picture& reference, const 
 // is drawn at its picture's size, texel for pixel, which is as sharp as it can be; the reference
 // magnifies it six times with bilinear filtering, and the filtered-down edges come out softened by
 // about an eighth on each side. That is the reference's flaw, so the intro is compared outside it.
+// The interlude pictures are drawn at 0.8 of their size, where the renderer reads the sheet's full
+// size and keeps their small stems and leaves a little crisper than the filtered-down reference.
 struct Compared {
     const char* name;
     std::vector<Area> left_out;
+    double mean = 2.5;  // the largest mean difference on the reference's edges
 };
-const std::array<Compared, 5> compared{{
+const std::array<Compared, 7> compared{{
     {"1-intro.png", {{240, 278, 800, 300}}},
     {"2-focus.png", {}},
     {"3-growing.png", {}},
+    {"5-interlude-1.png", {}, 1.7},
+    {"6-interlude-2.png", {}, 1.7},
     {"7-liftoff.png", {}},
     {"8-space.png", {}},
 }};
@@ -223,7 +228,7 @@ TEST(ScreenshotsPicture, EdgesMatchTheSupersampledPicture)
         screenshots("--scale " + std::to_string(supersampling) + " '" + large.string() + "'" + names);
     ASSERT_EQ(supersampled.status, 0) << supersampled.output;
 
-    for (const auto& [name, left_out] : compared) {
+    for (const auto& [name, left_out, most] : compared) {
         SCOPED_TRACE(name);
         const Picture picture = read_picture(small / name);
         const Picture drawn_large = read_picture(large / name);
@@ -235,7 +240,7 @@ TEST(ScreenshotsPicture, EdgesMatchTheSupersampledPicture)
         std::printf("%s: %zu edge pixels, mean difference %.2f, 95th percentile %.0f\n", name, d.edge_pixels, d.mean,
                     d.p95);
         EXPECT_GT(d.edge_pixels, 1000u) << "the picture should show shapes";
-        EXPECT_LE(d.mean, 2.5);
+        EXPECT_LE(d.mean, most);
         EXPECT_LE(d.p95, 10.0);
     }
 }
@@ -285,6 +290,30 @@ TEST(ScreenshotsPicture, LiftOffLandDissolvesIntoTheSkyAtItsSides)
     for (std::size_t c = 0; c < 3; ++c) off = std::max(off, std::abs(mean[c] - level(20, 700, c)));
     std::printf("the land in the middle: %.0f levels off the sky\n", off);
     EXPECT_GE(off, 50.0);
+}
+
+// The interlude pictures are the story's two stills, 100 px on a light grey page: each must read
+// as a full picture there, most of its square standing clearly off the grey.
+TEST(ScreenshotsPicture, InterludePicturesStandOffThePage)
+{
+    const ostrel::test::ScratchDir dir;
+    ASSERT_EQ(screenshots("'" + dir.path().string() + "' 5-interlude-1.png 6-interlude-2.png").status, 0);
+    for (const char* name : {"5-interlude-1.png", "6-interlude-2.png"}) {
+        SCOPED_TRACE(name);
+        const Picture picture = read_picture(dir.path() / name);
+        ASSERT_EQ(picture.width, 1280u);
+        const auto at = [&](long x, long y) { return &picture.rgb[static_cast<std::size_t>(y * 1280 + x) * 3]; };
+        const std::uint8_t* page = at(10, 10);
+        int clear = 0;
+        for (long y = 310; y < 410; ++y)
+            for (long x = 590; x < 690; ++x) {
+                int most = 0;
+                for (std::size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(at(x, y)[c] - page[c]));
+                clear += most > 20 ? 1 : 0;
+            }
+        std::printf("%s: %d pixels of its square more than 20 levels off the page\n", name, clear);
+        EXPECT_GE(clear, 4000);
+    }
 }
 
 // Reads NAME-00.png ... of `count` frames from `dir`.

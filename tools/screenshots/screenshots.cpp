@@ -130,15 +130,14 @@ const std::vector<Shot>& shots()
              return p;
          },
          held},
-        // Charged to the full and launched; the blossom climbs past the clouds.
+        // Charged to the full and launched; the blossom climbs into the dusk, where the first
+        // stars show.
         {"7-liftoff.png", [] {
              auto p = seeded(chapter(scenes::story::liftoff));
-             std::uint64_t launched_at = 0;
              while (p->ticks < 5000) {
                  const auto* l = p->thinker<scenes::liftoff::LiftoffThinker>();
-                 if (launched_at == 0 && l->launched) launched_at = p->ticks;
-                 if (launched_at != 0 && p->ticks >= launched_at + 130) break;
-                 p->tick(launched_at == 0);
+                 if (l->dusk >= 0.4f) break;
+                 p->tick(!l->launched);
              }
              return p;
          },
