@@ -29,6 +29,27 @@ inline Mat3 centred_view(const Mat3& view, float scale, float turn)
     return ostrel::renderer::scale(turned, Vec2(scale, scale));
 }
 
+// How many game units of the screen one unit of `m` spans (its first axis), where `state` maps
+// game units onto the screen.
+inline float game_units(const ostrel::renderer::RendererState& state, const Mat3& m)
+{
+    const Mat3& base = state.base_transform();
+    return glm::length(Vec2(m[0])) / glm::length(Vec2(base[0]));
+}
+
+// Something drawn `size` game units wide but never under `least`: the size to draw, and the alpha
+// factor that keeps its light, spread over the larger area, as it was.
+struct Footprint {
+    float size;
+    float light;
+};
+inline Footprint at_least(float size, float least)
+{
+    if (size >= least || size <= 0.0f) return {size, 1.0f};
+    const float k = size / least;
+    return {least, k * k};
+}
+
 // The sheet picture `picture` on the unit square centred on the origin of `m`, in its own colours.
 inline void picture(ostrel::renderer::RendererState& state, const Mat3& m, const sheet::Rect& picture,
                     float alpha = 1.0f)

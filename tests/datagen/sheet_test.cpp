@@ -295,6 +295,105 @@ TEST_F(Sheet, TintedStemIsGreenUnderTheLilacTintAndStout)
     EXPECT_GE(narrowest * 4, pr.w()) << "narrowest stalk " << narrowest << " of " << pr.w() << " px";
 }
 
+// Both stems' leaves end in a tip inside their pictures, not in a cut along the margin: in the
+// three columns farthest out a leaf is only a few texels tall, and it still reaches well out from
+// the stalk. Leaves are the opaque texels clear of the stalk between the blossom and the grass.
+TEST_F(Sheet, LeavesEndInATipInsideTheirPictures)
+{
+    ASSERT_TRUE(sheet->error.empty()) << sheet->error;
+    for (const std::string_view name : {"stem", "liftoff_stem"}) {
+        SCOPED_TRACE(std::string(name));
+        const auto pr = datagen::sheet::pixel_rect(region(name));
+        const int mid = (pr.x0 + pr.x1) / 2;
+        const int y0 = pr.y0 + pr.h() / 5, y1 = pr.y0 + pr.h() * 8 / 9 - 60;
+        const auto opaque = [&](int x, int y) { return texel(x, y)[3] >= 128; };
+        // The stalk: its widest half in the rows where nothing grows beside it.
+        int stalk = 0;
+        for (int y = y0; y < y1; ++y) {
+            int x = mid;
+            while (x < pr.x1 - 1 && opaque(x + 1, y)) ++x;
+            if (x - mid < pr.w() / 5) stalk = std::max(stalk, x - mid);
+        }
+        // Where the stalk's edge is on one side in a row, counted out from the middle.
+        const auto edge = [&](int side, int row) {
+            int d = 0;
+            while (d < pr.w() / 2 - 1 && opaque(mid + side * (d + 1), row)) ++d;
+            return d;
+        };
+        // Each leaf, one side at a time from the top: the opaque texels beyond the stalk,
+        // gathered into the rows they run over.
+        std::vector<std::pair<int, int>> found;  // side, farthest column from the middle
+        for (const int side : {-1, 1}) {
+            int y = y0;
+            while (y < y1) {
+                const auto beyond = [&](int row) {
+                    for (int d = stalk + 3; d < pr.w() / 2; ++d)
+                        if (opaque(mid + side * d, row)) return true;
+                    return false;
+                };
+                if (!beyond(y)) {
+                    ++y;
+                    continue;
+                }
+                const int top = y;
+                while (y < y1 && beyond(y)) ++y;
+                int far = 0;
+                for (int row = top; row < y; ++row)
+                    for (int d = stalk + 3; d < pr.w() / 2; ++d)
+                        if (opaque(mid + side * d, row)) far = std::max(far, d);
+                // Rows of the leaf in each of its three outermost columns.
+                int tallest = 0;
+                for (int d = far - 2; d <= far; ++d) {
+                    int tall = 0;
+                    for (int row = top; row < y; ++row) tall += opaque(mid + side * d, row) ? 1 : 0;
+                    tallest = std::max(tallest, tall);
+                }
+                // Out from the stalk's edge just above the leaf.
+                const int reach = far - edge(side, top - 3);
+                std::printf("%s leaf on side %d, rows %d-%d: reaches %d texels from the stalk, %d tall at its tip\n",
+                            std::string(name).c_str(), side, top - pr.y0, y - pr.y0, reach, tallest);
+                EXPECT_LE(tallest, 6) << "a leaf cut flat, rows " << top - pr.y0 << "-" << y - pr.y0;
+                EXPECT_GE(reach, 55) << "a short leaf, rows " << top - pr.y0 << "-" << y - pr.y0;
+                found.emplace_back(side, far);
+            }
+        }
+        EXPECT_EQ(found.size(), 3u) << "two leaves on the right and one on the left";
+    }
+}
+
+// The end card is drawn over the space scene's navy: its glow must stay golden there, even in the
+// narrow gaps between letters where it is only partly opaque (a dim, see-through gold over navy
+// reads as brown). The card composed over the navy in linear light, as the renderer blends it.
+TEST_F(Sheet, EndCardGlowStaysGoldenOverTheNavy)
+{
+    ASSERT_TRUE(sheet->error.empty()) << sheet->error;
+    const auto pr = datagen::sheet::pixel_rect(region("end"));
+    constexpr float navy[3] = {0.00375f, 0.00375f, 0.03f};
+    // The letters are a light cream, the glow a deeper gold with far less blue.
+    const auto ink = [&](int x, int y) { return texel(x, y)[3] >= 250 && texel(x, y)[2] >= 150; };
+    int gaps = 0, brown = 0;
+    for (int y = pr.y0; y < pr.y1; ++y)
+        for (int x = pr.x0 + 8; x < pr.x1 - 8; ++x) {
+            // Between two letters: not ink, with ink within eight texels on both sides.
+            if (ink(x, y) || texel(x, y)[2] >= 150) continue;
+            bool left = false, right = false;
+            for (int d = 1; d <= 8; ++d) {
+                left = left || ink(x - d, y);
+                right = right || ink(x + d, y);
+            }
+            if (!left || !right) continue;
+            const std::uint8_t* t = texel(x, y);
+            const float a = static_cast<float>(t[3]) / 255.0f;
+            float shown[3];
+            for (int k = 0; k < 3; ++k) shown[k] = linear_to_srgb(srgb_to_linear(t[k]) * a + navy[k] * (1.0f - a)) * 255.0f;
+            ++gaps;
+            if (shown[0] < 160.0f || shown[2] > 0.6f * shown[0]) ++brown;
+        }
+    std::printf("%d texels between letters, %d of them dim or brown over the navy\n", gaps, brown);
+    ASSERT_GT(gaps, 100);
+    EXPECT_LE(brown, gaps / 20);
+}
+
 // Transparent texels next to a picture carry its edge colour, so filtering across the edge
 // fades the picture out instead of darkening it.
 TEST_F(Sheet, TransparentTexelsBesideAPictureCarryItsColour)

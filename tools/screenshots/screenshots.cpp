@@ -1,7 +1,8 @@
-// screenshots [--scale N] OUTPUT_DIR [NAME...]: draws each scene at the moment that shows it best
-// with the real renderer on SDL's offscreen driver, at N times 1280 × 720 (1 by default; 1.5 gives
-// 1920 × 1080), and writes them as true-colour PNGs: the named ones (such as 3-growing.png), or
-// all of them. Run it from the source tree (the renderer reads data/texture.png from the working
+// screenshots [--scale N] [--frames N] OUTPUT_DIR [NAME...]: draws each scene at the moment that
+// shows it best with the real renderer on SDL's offscreen driver, at N times 1280 × 720 (1 by
+// default; 1.5 gives 1920 × 1080), and writes them as true-colour PNGs: the named ones (such as
+// 3-growing.png), or all of them. With --frames N it draws N consecutive ticks from each moment,
+// played on by the same script, as NAME-00.png, NAME-01.png and so on, so motion can be looked at. Run it from the source tree (the renderer reads data/texture.png from the working
 // directory). The moments are played from the shared fixed seed by a scripted keyboard, so the
 // pictures come out the same on every run with the same driver. Built for the browser, it draws on
 // its page's canvas with WebGL 2, and the browser test holds its pictures against the desktop's.
@@ -56,7 +57,19 @@ Player::Builder chapter(std::uint8_t number)
 struct Shot {
     const char* file;
     std::function<std::unique_ptr<Player>()> reach;
+    // The script's key for the next tick once the moment is reached, so that later frames
+    // show the same play going on.
+    std::function<bool(const Player&)> press = [](const Player&) { return false; };
 };
+
+const auto held = [](const Player&) { return true; };
+
+// A press as soon as the growing scene lets the next ring be planted.
+bool plant_when_allowed(const Player& p)
+{
+    const auto* g = p.thinker<quillow::scenes::growing::GrowingThinker>();
+    return g->ring_ticks >= 250 && g->ring_ticks % 2 == 0;
+}
 
 const std::vector<Shot>& shots()
 {
@@ -82,21 +95,24 @@ const std::vector<Shot>& shots()
              return p;
          }},
         // Rings up to side 7 planted as soon as allowed, the last one opening.
-        {"3-growing.png", [] {
+        {"3-growing.png",
+         [] {
              auto p = seeded(chapter(scenes::story::growing));
              while (p->ticks < 20000) {
                  const auto* g = p->thinker<scenes::growing::GrowingThinker>();
                  if (g->size > 7 && g->ring_ticks >= 239) break;
-                 p->tick(g->ring_ticks >= 250 && g->ring_ticks % 2 == 0);
+                 p->tick(plant_when_allowed(*p));
              }
              return p;
-         }},
+         },
+         plant_when_allowed},
         // The wind raised long enough for petals to stream across.
         {"4-petal-flight.png", [] {
              auto p = seeded(chapter(scenes::story::petal_flight));
              p->ticks_until(800, true);
              return p;
-         }},
+         },
+         held},
         {"5-interlude-1.png", [] {
              auto p = seeded(chapter(scenes::story::first_interlude));
              p->ticks_until(180);
@@ -112,19 +128,21 @@ const std::vector<Shot>& shots()
              auto p = seeded(chapter(scenes::story::liftoff));
              p->ticks_until(800, true);
              return p;
-         }},
-        // Charged to the full and launched; the blossom climbs past the clouds.
+         },
+         held},
+        // Charged to the full and launched; the blossom climbs into the dusk, where the first
+        // stars show.
         {"7-liftoff.png", [] {
              auto p = seeded(chapter(scenes::story::liftoff));
-             std::uint64_t launched_at = 0;
              while (p->ticks < 5000) {
                  const auto* l = p->thinker<scenes::liftoff::LiftoffThinker>();
-                 if (launched_at == 0 && l->launched) launched_at = p->ticks;
-                 if (launched_at != 0 && p->ticks >= launched_at + 130) break;
-                 p->tick(launched_at == 0);
+                 if (l->dusk >= 0.4f) break;
+                 p->tick(!l->launched);
              }
              return p;
-         }},
+         },
+         // Held until the launch, as above.
+         [](const Player& p) { return !p.thinker<scenes::liftoff::LiftoffThinker>()->launched; }},
         // The end card has faded in.
         {"8-space.png", [] {
              auto p = seeded(chapter(scenes::story::space));
@@ -143,38 +161,60 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-constexpr const char* usage = "usage: screenshots [--scale N] OUTPUT_DIR [NAME...]   (run from the source tree)\n";
+constexpr const char* usage =
+    "usage: screenshots [--scale N] [--frames N] OUTPUT_DIR [NAME...]   (run from the source tree)\n";
 
 // Up to 8 times (10240 × 5760): within the texture and viewport sizes drivers commonly give, and a
 // colour buffer of a few hundred megabytes at most.
 constexpr double max_scale = 8.0;
+// Two digits number the frames.
+constexpr int max_frames = 100;
 
 struct Request {
     std::uint32_t width = 1280;
     std::uint32_t height = 720;
+    int frames = 0;  // 0: one picture under the moment's own name
     std::filesystem::path dir;
     std::vector<const Shot*> shots;
 };
+
+// The number after an option, whole to its last character.
+template <class Number>
+bool read_number(const std::string& text, Number& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
 
 // The command line, or the reason it cannot be followed.
 std::expected<Request, std::string> parse(int argc, char** argv)
 {
     Request request;
     int i = 1;
-    if (i < argc && std::string(argv[i]) == "--scale") {
-        if (i + 1 >= argc) return std::unexpected("--scale needs a number");
+    bool scaled = false;
+    while (i < argc && (std::string(argv[i]) == "--scale" || std::string(argv[i]) == "--frames")) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) return std::unexpected(option + " needs a number");
         const std::string text = argv[i + 1];
-        double scale = 0.0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
-        const auto whole = [&](double side) { return std::abs(side * scale - std::round(side * scale)) < 1e-6; };
-        // 1.5 gives 1920 × 1080; a scale must give whole pixels on both sides.
-        if (error != std::errc() || end != text.data() + text.size() || !(scale > 0.0 && scale <= max_scale) ||
-            !whole(1280.0) || !whole(720.0)) {
-            return std::unexpected("--scale takes a number above 0 and at most 8 that makes 1280 x 720 whole "
-                                   "pixels (such as 1.5 or 6), not \"" + text + "\"");
+        if (option == "--scale") {
+            if (scaled) return std::unexpected("--scale given twice");
+            scaled = true;
+            double scale = 0.0;
+            const auto whole = [&](double side) { return std::abs(side * scale - std::round(side * scale)) < 1e-6; };
+            // 1.5 gives 1920 × 1080; a scale must give whole pixels on both sides.
+            if (!read_number(text, scale) || !(scale > 0.0 && scale <= max_scale) || !whole(1280.0) || !whole(720.0)) {
+                return std::unexpected("--scale takes a number above 0 and at most 8 that makes 1280 x 720 whole "
+                                       "pixels (such as 1.5 or 6), not \"" + text + "\"");
+            }
+            request.width = static_cast<std::uint32_t>(std::lround(1280.0 * scale));
+            request.height = static_cast<std::uint32_t>(std::lround(720.0 * scale));
+        } else {
+            if (request.frames != 0) return std::unexpected("--frames given twice");
+            if (!read_number(text, request.frames) || request.frames < 1 || request.frames > max_frames) {
+                return std::unexpected("--frames takes a whole number from 1 to " + std::to_string(max_frames) +
+                                       ", not \"" + text + "\"");
+            }
         }
-        request.width = static_cast<std::uint32_t>(std::lround(1280.0 * scale));
-        request.height = static_cast<std::uint32_t>(std::lround(720.0 * scale));
         i += 2;
     }
     if (i >= argc) return std::unexpected("no output directory");
@@ -192,6 +232,15 @@ std::expected<Request, std::string> parse(int argc, char** argv)
         for (const Shot& s : shots()) request.shots.push_back(&s);
     }
     return request;
+}
+
+// The file of frame `frame` of `shot`: its own name for a single picture, else NAME-00.png on.
+std::string frame_file(const Shot& shot, int frames, int frame)
+{
+    if (frames == 0) return shot.file;
+    char number[16];
+    std::snprintf(number, sizeof number, "-%02d", frame);
+    return std::filesystem::path(shot.file).stem().string() + number + ".png";
 }
 
 }  // namespace
@@ -225,18 +274,22 @@ int main(int argc, char** argv)
         if (!renderer) throw std::runtime_error(renderer.error());
         for (const Shot* shot : request->shots) {
             auto player = shot->reach();
-            // The same picture and encoding as the game's own F12 key.
-            const auto frame = (*renderer)->draw(*player->scene, true);
-            if (!frame) throw std::runtime_error("no picture of " + std::string(shot->file));
-            if (frame->width != window.width || frame->height != window.height) {
-                throw std::runtime_error("the driver gave a " + std::to_string(frame->width) + " x " +
-                                         std::to_string(frame->height) + " picture for " + std::to_string(window.width) +
-                                         " x " + std::to_string(window.height));
+            for (int frame = 0; frame < std::max(request->frames, 1); ++frame) {
+                if (frame > 0) player->tick(shot->press(*player));
+                const std::string file = frame_file(*shot, request->frames, frame);
+                // The same picture and encoding as the game's own F12 key.
+                const auto picture = (*renderer)->draw(*player->scene, true);
+                if (!picture) throw std::runtime_error("no picture of " + file);
+                if (picture->width != window.width || picture->height != window.height) {
+                    throw std::runtime_error("the driver gave a " + std::to_string(picture->width) + " x " +
+                                             std::to_string(picture->height) + " picture for " +
+                                             std::to_string(window.width) + " x " + std::to_string(window.height));
+                }
+                const auto png = ostrel::screenshot::encode_png(*picture);
+                if (!png) throw std::runtime_error(png.error());
+                write_file(request->dir / file, *png);
+                std::printf("%s\n", (request->dir / file).c_str());
             }
-            const auto png = ostrel::screenshot::encode_png(*frame);
-            if (!png) throw std::runtime_error(png.error());
-            write_file(request->dir / shot->file, *png);
-            std::printf("%s\n", (request->dir / shot->file).c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "screenshots: %s\n", e.what());

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "quillow/src/draw.hpp"
 #include "quillow/src/entities/turning.hpp"
 #include "quillow/src/messages.hpp"
 
@@ -106,11 +107,20 @@ void Quillow::handle_message(const ostrel::entity::Message& envelope, ostrel::en
         messages::read(envelope));
 }
 
+// The smallest a head is drawn across, in game units. Below a few pixels a disc covers one, two
+// or four whole pixels depending on where it falls and pops as it drifts; at this size its
+// picture, read from a small enough level, is a soft spot whose light sums the same anywhere. A
+// head meant to be smaller is drawn this size with its light spread over it.
+constexpr float smallest_head = 3.0f;
+
 void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) const
 {
     using ostrel::renderer::rotate;
     using ostrel::renderer::scale;
-    const Mat3 head = scale(rotate(m, static_cast<float>(rotation)), Vec2(this->scale[0], this->scale[1]));
+    const float wanted = this->scale[0] * draw::game_units(state, m);
+    const draw::Footprint drawn = draw::at_least(wanted, smallest_head);
+    const float grown = wanted > 0.0f ? drawn.size / wanted : 1.0f;
+    const Mat3 head = scale(rotate(m, static_cast<float>(rotation)), Vec2(this->scale[0], this->scale[1]) * grown);
 
     // Petal i points at 2πi / petal_count; the ripple slides each petal along its own axis.
     const std::vector<Turn>* turns = petal_turns(petal_count);
@@ -130,7 +140,7 @@ void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) c
             .transform_offset = {-0.5f, offset_y},
             .tex_coords = figure.petal,
             .color = petal_color,
-            .alpha = 1.0f,
+            .alpha = drawn.light,
         });
     }
     // The head goes last so that it covers the inner ends of the petals.
@@ -139,7 +149,7 @@ void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) c
         .transform_offset = {-0.5f, -0.5f},
         .tex_coords = figure.head,
         .color = center_color,
-        .alpha = 1.0f,
+        .alpha = drawn.light,
     });
 }
 

@@ -19,12 +19,22 @@ void StarThinker::think(Entity&, ostrel::scene::Scene&, ostrel::gameloop::LoopCo
     brightness = (std::sin(static_cast<float>(phase)) + 1.0f) * 0.5f;
 }
 
+// The star picture's light is a soft core a seventh of its width across; drawn at least this many
+// game units wide, the core spans about 2.5 px at the smallest, smooth enough that its light sums
+// the same wherever it falls between pixels. A star meant to be smaller is drawn at this size with
+// its light spread over it, so it looks the same, dimmer, and stays steady as it drifts.
+constexpr float smallest_star = 4.5f;
+
 void StarThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
 {
     if (brightness <= 0.0f) return;
     const Vec2 position(static_cast<float>(entity.x), static_cast<float>(entity.y));
-    draw::picture(state, ostrel::renderer::scale(ostrel::renderer::translate(transform, position), Vec2(size[0], size[1])),
-                  sheet::star, brightness);
+    const Mat3 placed = ostrel::renderer::translate(transform, position);
+    const float wanted = size[0] * draw::game_units(state, placed);
+    const draw::Footprint drawn = draw::at_least(wanted, smallest_star);
+    const float grown = wanted > 0.0f ? drawn.size / wanted : 1.0f;
+    draw::picture(state, ostrel::renderer::scale(placed, Vec2(size[0] * grown, size[1] * grown)), sheet::star,
+                  brightness * drawn.light);
 }
 
 void OrbiterThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)

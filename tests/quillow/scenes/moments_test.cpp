@@ -85,15 +85,15 @@ void expect_digest(const std::string& name, quillow::moments::Player& player, st
 TEST(Moments, EveryMomentDrawsAndSoundsAsBefore)
 {
     const Expected expected[] = {
-        {"intro@120", 0xbde0a7f870e05710},
-        {"intro@3600", 0x4ad4ca4f443ab249},
+        {"intro@120", 0x25199af9a84874f2},
+        {"intro@3600", 0x734ba28758c1ffdd},
         {"focus@600", 0x5cb8d0a7b0f19918},
-        {"growing@end", 0x7f155fb5eea5e452},
-        {"growing@end+600", 0xde1ea4838f5b57ab},
+        {"growing@end", 0x9ed81a21f7b583e8},
+        {"growing@end+600", 0xc27feaaf213b6db2},
         {"petalflight@800", 0x681198e1fe596b19},
         {"liftoff@launch", 0x803cd602b9689238},
-        {"space@600", 0x2acc94e959f6decb},
-        {"space@7400", 0x66fd88b5ccbcd03e},
+        {"space@600", 0x4fcd2915c72cb1f6},
+        {"space@7400", 0xc79fea5350755b6e},
     };
     const auto moments = quillow::moments::all();
     ASSERT_EQ(std::size(expected), moments.size()) << "a moment without a digest, or a digest without a moment";
@@ -110,8 +110,8 @@ TEST(Moments, EveryMomentDrawsAndSoundsAsBefore)
 TEST(Moments, EverySceneTheStoryBuildsDrawsAsBefore)
 {
     const std::uint64_t expected[8] = {
-        0xe7548f7431091a1f, 0x9f0fc4c9253abc66, 0x628d8a78b1d6c592, 0xf98ac5a39a646e05,
-        0xa5dc208605ed3b01, 0x298041ac9ef80d6d, 0x85724880b2e68555, 0x4665a2f53c2660c4,
+        0x405f9446008649e8, 0x9f0fc4c9253abc66, 0x628d8a78b1d6c592, 0xf98ac5a39a646e05,
+        0xa5dc208605ed3b01, 0x298041ac9ef80d6d, 0x85724880b2e68555, 0xf3f6318bbde4a5db,
     };
     for (std::uint8_t number = 0; number < 8; ++number) {
         SCOPED_TRACE(int(number));

@@ -204,7 +204,7 @@ Image paint_end(int w, int h, const Fonts& fonts)
     place(ink, second, cx, top + static_cast<float>(first.h) + gap + 0.5f * static_cast<float>(second.h));
     return compose_card(ink,
                         {.fill_top = hex(0xfff1d2), .fill_bottom = hex(0xffd9a6), .outline = {},
-                         .outline_px = 0.0f, .halo = hex(0xffcf6e), .halo_sigma = 4.5f, .halo_alpha = 0.62f},
+                         .outline_px = 0.0f, .halo = hex(0xffc95a), .halo_sigma = 5.0f, .halo_alpha = 1.0f},
                         top, top + total);
 }
 

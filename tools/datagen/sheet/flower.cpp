@@ -169,7 +169,7 @@ Image paint_head_tinted(int w, int h)
         // The boss: a lighter centre in a faint darker collar.
         g *= 1.0f + 0.03f * std::exp(-(r * r) / (0.045f * 0.045f));
         g *= 1.0f - 0.035f * std::exp(-((r - 0.07f) * (r - 0.07f)) / (0.025f * 0.025f));
-        g *= 1.0f - 0.16f * smoothstep(0.40f, head_radius, r);
+        g *= 1.0f - 0.08f * smoothstep(0.40f, head_radius, r);
         return layer(grey(g), coverage);
     });
 }
@@ -182,10 +182,13 @@ Image paint_petal_tinted(int w, int h)
         const float coverage = cover(-p.edge, 1.4f);
         if (coverage <= 0.0f) return Rgba{};
         // The gradient runs over the part that shows outside the head (radius 0.5 and out, with
-        // the ripple's reach), from a shade at the head to full light at the tip.
-        float g = 0.72f + 0.28f * smoothstep(0.4f, 0.93f, p.t);
-        g *= 1.0f - 0.1f * petal_veins(p);
-        g *= 0.84f + 0.16f * smoothstep(0.0f, 9.0f, p.edge);
+        // the ripple's reach), from a light shade at the head to full light at the tip. The shade
+        // stays light: at 10-30 px the petals' bases, their edges and the gaps between them
+        // average into one ring around the disc, and a darker base reads there as a grey ring,
+        // a button rather than a pale flower.
+        float g = 0.93f + 0.07f * smoothstep(0.4f, 0.93f, p.t);
+        g *= 1.0f - 0.06f * petal_veins(p);
+        g *= 0.9f + 0.1f * smoothstep(0.0f, 6.0f, p.edge);
         return layer(grey(g), coverage);
     });
 }

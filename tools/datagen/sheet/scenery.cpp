@@ -14,27 +14,26 @@ float lens(float s, float width, float peak, float bluntness)
     return width * std::pow(std::max(0.0f, std::sin(pi * std::pow(s, k))), bluntness);
 }
 
-// The ground the interlude pictures stand on, drawn straight onto the scene's light grey: a
-// tuft of meadow under a gentle hill line that thins out toward the sides and the bottom, like a
-// vignette in a sketchbook, so the picture sits on the page instead of in a frame.
+// The round window each interlude picture is drawn in: a sky over a meadow hill, filled to a
+// crisp edge, so that at 100 px on the scene's light grey it reads as one clear picture rather
+// than a few marks fading into the page.
 struct Ground {
     float cx, cy, radius;
+    Rgb sky_top, sky_low;
 
     float hill(float x) const { return cy + 0.3f * radius + 4.0f * std::cos((x - cx) / 22.0f); }
 
     Rgba paint(float px, float py) const
     {
+        const float disc = inside(px, py);
+        if (disc <= 0.0f) return {};
         const float h = hill(px);
-        const float land = cover(h - py, 1.2f);
-        if (land <= 0.0f) return {};
-        // Fades out sideways and downwards in an oval around the middle of the hill.
-        const float dx = (px - cx) / radius, dy = (py - h) / (0.55f * radius);
-        const float fade = 1.0f - smoothstep(0.55f, 1.0f, length(dx, std::max(0.0f, dy) + 0.15f));
-        const Rgb c = mix(hex(0x9ccb76), hex(0x6a9f4e), smoothstep(h, h + 18.0f, py));
-        return layer(c, land * fade);
+        const Rgb sky = mix(sky_top, sky_low, smoothstep(cy - radius, h, py));
+        const Rgb meadow = mix(hex(0x9ccb76), hex(0x5f9446), smoothstep(h, h + 30.0f, py));
+        return layer(mix(sky, meadow, cover(h - py, 1.8f)), disc);
     }
-    // Everything else in the picture stays well inside its cell.
-    float inside(float px, float py) const { return cover(length(px - cx, py - cy) - (radius - 2.5f), 3.0f); }
+    // Everything in the picture is cut to the window.
+    float inside(float px, float py) const { return cover(length(px - cx, py - cy) - radius, 1.8f); }
 };
 
 // A small rotated petal for the interludes: base at (x0, y0), pointing along `angle`.
@@ -45,7 +44,7 @@ Rgba small_petal(float px, float py, float x0, float y0, float angle, float len,
     const float s = u / len;
     const float hw = lens(s, width, 0.6f, 0.6f);
     const float d = std::max({std::fabs(v) - hw, -u, u - len});
-    const float coverage = cover(d, 1.0f);
+    const float coverage = cover(d, 1.4f);
     if (coverage <= 0.0f) return {};
     Rgb c = mix(base, tip, smoothstep(0.1f, 0.9f, s));
     c = c * (v < 0 ? 1.0f : 0.9f);
@@ -90,26 +89,27 @@ Image paint_star(int w, int h)
     const float limit = 0.5f * static_cast<float>(std::min(w, h)) - 5.0f;
     return render(w, h, 4, [&](float px, float py) {
         const float x = px - cx, y = py - cy, r = length(x, y);
-        // Most stars are drawn 2-4 px wide, where a screen pixel spans 30-60 texels: the light
-        // must sit in a broad, smooth core (a good quarter of the cell across) so that a star
-        // keeps its brightness wherever it falls between pixels. Around it a soft glow, and a
-        // faint four-ray sparkle that only the few large stars resolve.
-        const float core = std::exp(-std::pow(r / 17.0f, 2.4f));
-        const float glow = 0.42f * std::exp(-(r * r) / (2.0f * 22.0f * 22.0f));
+        // The light is one smooth Gaussian core, a seventh of the cell wide (standard deviation
+        // 17 of 125 texels): the game never draws a star so small that this core is under about
+        // 2.5 px across, and a footprint that smooth sums to the same light wherever it falls
+        // between pixels. Four faint rays are an extra that only the large stars resolve.
+        const float core = std::exp(-(r * r) / (2.0f * 17.0f * 17.0f));
         auto ray = [](float along, float across, float reach, float width) {
             return std::exp(-(across * across) / (2.0f * width * width)) * std::exp(-std::fabs(along) / reach);
         };
-        const float rays = 0.3f * (ray(x, y, 17.0f, 2.2f) + ray(y, x, 17.0f, 2.2f)) * smoothstep(6.0f, 20.0f, r);
-        const float window = 1.0f - smoothstep(limit - 18.0f, limit, r);
-        const float a = clamp01(core + glow + rays) * window;
-        const Rgb c = mix(hex(0xdae6ff), hex(0xfffdf6), clamp01(core * 1.3f));
+        const float rays = 0.22f * (ray(x, y, 18.0f, 2.4f) + ray(y, x, 18.0f, 2.4f)) * smoothstep(5.0f, 18.0f, r);
+        const float window = 1.0f - smoothstep(limit - 14.0f, limit, r);
+        const float a = clamp01(core + rays) * window;
+        const Rgb c = mix(hex(0xdae6ff), hex(0xfffdf6), smoothstep(0.2f, 0.8f, core));
         return layer(c, a);
     });
 }
 
 Image paint_interlude_rest(int w, int h)
 {
-    const Ground ground{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f};
+    // A breezy morning: blue sky, the petal's path and a wisp of wind in white.
+    const Ground ground{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f,
+                        hex(0x94bde3), hex(0xd2e6f4)};
     const Rgb pink = hex(0xf4a7c0), pale = hex(0xfde6ee);
     return render(w, h, 4, [&](float px, float py) {
         Rgba out = ground.paint(px, py);
@@ -125,7 +125,7 @@ Image paint_interlude_rest(int w, int h)
         {
             const float wy = 34.0f + 4.0f * std::sin((px - 50.0f) / 11.0f);
             const float along = smoothstep(50.0f, 64.0f, px) * (1.0f - smoothstep(90.0f, 106.0f, px));
-            out = over(layer(hex(0xa9b9cf), cover(std::fabs(py - wy) - 0.8f, 1.0f) * along * 0.7f * inside), out);
+            out = over(layer(hex(0xffffff), cover(std::fabs(py - wy) - 0.8f, 1.0f) * along * 0.85f * inside), out);
         }
         // The petal resting on the hill, with a soft shadow.
         const float rest_x = 58.0f, rest_y = ground.hill(rest_x + 13.0f) - 3.5f;
@@ -140,7 +140,9 @@ Image paint_interlude_rest(int w, int h)
 
 Image paint_interlude_bud(int w, int h)
 {
-    const Ground ground{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f};
+    // Dawn: a warm sky, and the bud glowing against it.
+    const Ground ground{0.5f * static_cast<float>(w), 0.5f * static_cast<float>(h), 0.5f * static_cast<float>(w) - 6.0f,
+                        hex(0xf2b48c), hex(0xfddcb0)};
     const float cx = ground.cx;
     const float foot = ground.hill(cx) + 2.0f;
     const float bud_y = 40.0f;  // centre of the bud
@@ -150,13 +152,13 @@ Image paint_interlude_bud(int w, int h)
         // A warm glow behind the bud: it is about to open and rise.
         {
             const float r = length(px - cx, py - bud_y);
-            out = over(layer(hex(0xffe49a), 0.6f * std::exp(-(r * r) / (2.0f * 15.0f * 15.0f)) * inside), out);
+            out = over(layer(hex(0xfff4cc), 0.7f * std::exp(-(r * r) / (2.0f * 15.0f * 15.0f)) * inside), out);
         }
         // Stem and two leaves.
         {
             const float sx = cx + 1.5f * std::sin((py - bud_y) / 12.0f);
-            const float d = std::max(std::fabs(px - sx) - 1.6f, std::max(bud_y - py, py - foot));
-            out = over(layer(hex(0x4f8a3a), cover(d, 1.0f) * inside), out);
+            const float d = std::max(std::fabs(px - sx) - 2.0f, std::max(bud_y - py, py - foot));
+            out = over(layer(hex(0x4f8a3a), cover(d, 1.4f) * inside), out);
         }
         out = over(scale_alpha(small_petal(px, py, cx + 1.0f, 72.0f, -0.65f, 17.0f, 4.5f, hex(0x4f8a3a), hex(0x8cc262)), inside), out);
         out = over(scale_alpha(small_petal(px, py, cx - 1.0f, 78.0f, pi + 0.55f, 15.0f, 4.2f, hex(0x4f8a3a), hex(0x8cc262)), inside), out);
@@ -165,7 +167,7 @@ Image paint_interlude_bud(int w, int h)
             const float u = (bud_y + 9.0f - py) / 24.0f;  // 0 at the bottom, 1 at the tip
             const float hw = lens(u, 8.0f, 0.35f, 0.7f);
             const float d = std::max({std::fabs(px - cx) - hw, py - (bud_y + 9.0f), (bud_y - 15.0f) - py});
-            const float coverage = cover(d, 1.0f) * inside;
+            const float coverage = cover(d, 1.4f) * inside;
             if (coverage > 0.0f) {
                 const float across = hw > 0 ? (px - cx) / hw : 0.0f;
                 Rgb c = mix(hex(0xf7a0bb), hex(0xffe1c2), smoothstep(0.3f, 1.0f, u));
@@ -178,12 +180,12 @@ Image paint_interlude_bud(int w, int h)
             }
         }
         // Three little sparks rising from the bud.
-        const std::array<std::array<float, 3>, 3> sparks{{{-12.0f, 18.0f, 1.4f}, {10.0f, 15.0f, 1.2f}, {0.0f, 10.0f, 1.6f}}};
+        const std::array<std::array<float, 3>, 3> sparks{{{-13.0f, 19.0f, 2.0f}, {11.0f, 16.0f, 1.8f}, {0.0f, 11.0f, 2.3f}}};
         for (const auto& s : sparks) {
             const float sx = px - (cx + s[0]), sy = py - s[1];
             const float plus = std::min(std::fabs(sx), std::fabs(sy));
             const float reach = std::max(std::fabs(sx), std::fabs(sy));
-            const float a = cover(plus - 0.5f, 1.0f) * cover(reach - 2.2f * s[2], 1.0f) + cover(length(sx, sy) - s[2] * 0.7f, 1.0f);
+            const float a = cover(plus - 0.8f, 1.4f) * cover(reach - 2.2f * s[2], 1.4f) + cover(length(sx, sy) - s[2] * 0.7f, 1.4f);
             out = over(layer(hex(0xf5c242), clamp01(a) * inside), out);
         }
         return out;
@@ -232,10 +234,9 @@ Image paint_backdrop(int w, int h)
     // A dusk landscape that runs across the whole picture: a far hazy range on the horizon with
     // the sun setting behind it, a nearer range and a meadow ridge the flower stands on, mist
     // lying in the valleys between them. The sky fades by its height above the horizon, so the
-    // picture ends in a band that follows the hills. Every range keeps its tone across the width,
-    // so the flower does not stand in a spotlight; only in the last few percent at each side do
-    // the ranges turn into the evening haze, the scene's background colour, so the land seems to
-    // go on beyond the picture.
+    // picture ends in a band that follows the hills. Every range keeps its tone across the middle,
+    // so the flower does not stand in a spotlight, and pales into the evening haze toward the
+    // sides.
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const float sun_u = 0.30f, sun_v = 0.655f, sun_r = 0.046f;
     const Rgb evening = hex(0xffbc93);  // the scene's background colour, which the sky becomes
@@ -244,7 +245,6 @@ Image paint_backdrop(int w, int h)
     };
     struct Range {
         float crest;     // height of the crest line here, in picture heights
-        float line;      // the same without its grass, for the mist
         Rgb top, foot;   // at the crest and where the range meets the mist below it
         float mist;      // how far below the crest the mist has fully risen
     };
@@ -257,9 +257,9 @@ Image paint_backdrop(int w, int h)
         // Grass blades along the meadow's edge.
         const float meadow = meadow_line - 0.008f * std::pow(value_noise(u * 300.0f, 0.0f, 53), 2.0f) + 0.005f * value_noise(u * 60.0f, 3.0f, 59);
         const std::array<Range, 3> ranges{{
-            {far, far, hex(0xf1b195), hex(0xf8c4a4), 0.05f},
-            {mid, mid, hex(0xdc9a94), hex(0xf0b8a0), 0.07f},
-            {meadow, meadow_line, hex(0xbe8490), hex(0xa8707f), 0.2f},
+            {far, hex(0xf1b195), hex(0xf8c4a4), 0.05f},
+            {mid, hex(0xdc9a94), hex(0xf0b8a0), 0.07f},
+            {meadow, hex(0xbe8490), hex(0xa8707f), 0.2f},
         }};
         const float above = far - v;  // height above the horizon, in picture heights
 
@@ -283,10 +283,8 @@ Image paint_backdrop(int w, int h)
         }
         // The ranges from far to near, each reaching the bottom; under each crest its colour
         // pales into the mist in front of the next range.
-        float depth = -1.0f;  // how far below the crest of the range in front this point lies
         for (const Range& range : ranges) {
             const float below = v - range.crest;
-            if (below > -pxu) depth = v - range.line;
             const Rgb c = mix(range.top, range.foot, smoothstep(0.0f, range.mist, below));
             out = over(layer(c, cover(-below / pxu, 1.5f)), out);
         }
@@ -296,14 +294,12 @@ Image paint_backdrop(int w, int h)
             out = over(layer(hex(0xffd9a8), 0.35f * std::exp(-(r * r) / (2.0f * 0.05f * 0.05f)) * out.a), out);
         }
 
-        // At the sides everything turns into the evening haze, as mist rising out of the
-        // valleys: the crests run almost to the edge, the ground below them fades sooner, and
-        // the width wanders a little, so no straight edge of the picture shows.
+        // Toward the sides the land dissolves into the evening haze, the scene's background
+        // colour, over the outer third of the picture: a few hundred pixels on screen, so that
+        // the sprite's own border is the background and the hills seem to go on beyond it.
         if (out.a <= 0.0f) return out;
         const float side = std::min(u, 1.0f - u);
-        const float reach = 0.06f + 0.07f * smoothstep(0.0f, 0.05f, depth) +
-                            0.03f * fbm(v * 7.0f, u < 0.5f ? 2.0f : 9.0f, 61, 3);
-        const Rgb c = mix(Rgb{out.r / out.a, out.g / out.a, out.b / out.a}, evening, 1.0f - smoothstep(0.012f, reach, side));
+        const Rgb c = mix(Rgb{out.r / out.a, out.g / out.a, out.b / out.a}, evening, 1.0f - smoothstep(0.0f, 0.36f, side));
         return layer(c, out.a);
     });
 }

@@ -20,17 +20,18 @@ struct Leaf {
     float angle;      // above the horizontal, radians
     float length;     // pixels
     float width;      // largest half width, pixels
-    float droop;      // bend of the axis toward the tip
+    float droop;      // bend of the axis outwards and down toward the tip
 };
 
 // The upper leaf shows in the lift-off view, whose bottom edge cuts the stem just under the
 // blossom's petals; the lower two show beneath the growing flowers' blossoms, where the stem is
-// drawn about a fifth of its size, so they are broad enough to stay leaves there. They rise
-// steeply so that they end inside the picture's margin.
+// drawn about a fifth of its size, so they are broad enough to stay leaves there. Each rises
+// steeply from the stalk and arches outwards, so that its tip, the point farthest out, ends well
+// inside the picture's margin instead of being cut by it.
 constexpr std::array<Leaf, 3> leaves{{
-    {400.0f, 1.0f, 0.98f, 128.0f, 31.0f, 0.0022f},
-    {545.0f, -1.0f, 0.92f, 132.0f, 33.0f, 0.0022f},
-    {675.0f, 1.0f, 0.88f, 124.0f, 31.0f, 0.0024f},
+    {400.0f, 1.0f, 1.2f, 90.0f, 22.0f, 0.004f},
+    {545.0f, -1.0f, 1.2f, 90.0f, 26.0f, 0.004f},
+    {675.0f, 1.0f, 1.2f, 90.0f, 26.0f, 0.004f},
 }};
 
 Image paint_stem(int w, int h, const StemPalette& pal)
@@ -82,7 +83,7 @@ Image paint_stem(int w, int h, const StemPalette& pal)
             }
         }
 
-        // Leaves: a lens along a drooping axis, midrib darker, tips lighter.
+        // Leaves: a pointed lens along an arching axis, midrib darker, tips lighter.
         for (const Leaf& leaf : leaves) {
             const float ax = centre(leaf.attach_y) + leaf.side * (half_width(leaf.attach_y) - 4.0f);
             const float dx = (px - ax) * leaf.side, dy = py - leaf.attach_y;
@@ -93,7 +94,8 @@ Image paint_stem(int w, int h, const StemPalette& pal)
             const float s = u / leaf.length;
             if (s <= -0.05f || s >= 1.05f) continue;
             const float ss = clamp01(s);
-            const float hw = leaf.width * std::pow(std::max(0.0f, std::sin(pi * std::pow(ss, 0.75f))), 0.8f);
+            // Widest two fifths of the way out, narrowing to a point.
+            const float hw = leaf.width * std::max(0.0f, std::sin(pi * std::pow(ss, 0.75f)));
             const float d = std::max(std::fabs(v) - hw, std::max(-u, u - leaf.length));
             const float coverage = cover(d, 1.3f);
             if (coverage <= 0.0f) continue;
