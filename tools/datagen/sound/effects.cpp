@@ -87,7 +87,8 @@ Stereo effect_select(Sampler& sampler)
 {
     const std::size_t frames = frames_of(0.32);
     Mixer mix(frames, false);
-    // C, which sits in every chord of Bokeh, plucked softly on the harp with a quiet octave above.
+    // C, the fifth of the home chord and in many of Bokeh's chords, plucked softly on the harp with a
+    // quiet octave above.
     add(mix, sampler.play(gm::harp, {{0.0, 0.3, kSelect[0], 90}}, frames, false), 1.0, -0.1, 0.25, 0.0);
     add(mix, sampler.play(gm::harp, {{0.004, 0.3, kSelect[1], 60}}, frames, false), 0.5, 0.15, 0.25, 0.0);
     return finish(mix, {.room = 0.35, .damp = 0.6}, 0.6, {.seconds = 0.1}, 0.0,
