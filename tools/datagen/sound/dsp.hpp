@@ -1,6 +1,6 @@
 #pragma once
-// The synthesiser's building blocks: a seeded generator, voices that render one note into a mono
-// buffer, a loop mixer with reverb and delay sends, and the master stage.
+// The mix's building blocks: a seeded generator, wind noise swept through a band, a loop mixer
+// with reverb and delay sends, and the master stage.
 //
 // Music is rendered on a circle: a note that rings past the loop's end wraps to its start, and the
 // delay and reverb run over the loop twice, keeping the second pass, so the loop's end flows into
@@ -29,11 +29,6 @@ private:
     std::uint64_t state_;
 };
 
-double midi_hz(double note);
-
-// sin(2π·cycles) from a table: the voices call it hundreds of millions of times.
-float table_sin(double cycles);
-
 using Mono = std::vector<float>;
 
 struct Stereo {
@@ -42,57 +37,7 @@ struct Stereo {
     std::size_t frames() const { return l.size(); }
 };
 
-// ---- Voices: each renders one note, starting at sample 0 -----------------------------------------
-
-// Two-operator FM bell or electric piano: the modulation index decays faster than the tone.
-struct Bell {
-    double ratio = 1.0;        // modulator to carrier frequency
-    double index = 1.0;        // modulation depth at the strike
-    double index_decay = 0.2;  // seconds
-    double decay = 1.0;        // amplitude time constant, seconds
-    double attack = 0.004;     // seconds
-    double length = 0.0;       // rendered seconds (0: until the tone is 60 dB down)
-};
-Mono bell(double hz, const Bell& p);
-
-// Detuned band-limited saws through a low-pass: strings and pads.
-struct Pad {
-    double hold = 2.0;       // seconds at full level after the attack
-    double attack = 0.5;
-    double release = 1.0;
-    double cutoff = 4.0;     // low-pass cutoff as a multiple of the fundamental
-    double max_cutoff = 6000.0;
-    int copies = 3;
-    double detune = 8.0;     // cents between the outer copies and the centre
-    double drift = 0.0;      // cents of slow pitch wander
-    double drift_hz = 0.1;
-};
-Mono pad(double hz, const Pad& p, Rng& rng);
-
-// Karplus-Strong string: one period of band-limited noise circulating through a tuned delay line.
-// The burst is low-passed near the string's brightest partial and rises and falls as a finger
-// releases the string, so the pluck speaks without a full-band click; the loop's averaging takes
-// the upper partials away faster than the fundamental.
-struct Pluck {
-    double length = 1.5;       // seconds rendered (faded out over the last 10 %)
-    double brightness = 0.5;   // 0 dull .. 1 bright: the burst's low-pass, from 3 to 15 partials
-    double sustain = 0.996;    // loop gain per period
-};
-Mono pluck(double hz, const Pluck& p, Rng& rng);
-
-// A soft flute-like lead: a few harmonics, brighter as the note speaks, gentle vibrato after the
-// attack, and a breath of noise as it speaks (`breath` is its level against the tone), fading to a
-// trace under it.
-Mono lead(double hz, double seconds, double attack, double release, double breath, Rng& rng);
-
-// A sine bass with a touch of second harmonic.
-Mono bass(double hz, double seconds, double attack, double release);
-
-// A soft kick: a falling sine.
-Mono kick(double seconds);
-
-// A noise hat, high-passed, with the given decay (seconds).
-Mono hat(double decay, Rng& rng);
+// ---- Wind: noise swept through a band ------------------------------------------------------------
 
 // Noise through a band-pass whose centre sweeps from `from_hz` to `to_hz` under a raised-cosine swell
 // that peaks at the fraction `peak_at` of its length.
