@@ -85,24 +85,45 @@ TEST(QuillowDrawHead, PetalsThenHeadWithHandComputedTransforms)
 TEST(QuillowDrawHead, PetalAnglesGoRoundTheRing)
 {
     Quillow head;
-    head.scale = {1.0f, 1.0f};
+    head.scale = {10.0f, 10.0f};
     head.petal_count = 4;
     head.wave_count = 2;
     const auto records = draw(head, ostrel::renderer::Mat3(1.0f));
     ASSERT_EQ(records.size(), 5u);
     const std::array<std::array<float, 4>, 4> columns = {{
-        {0.6f, 0.0f, 0.0f, 1.2f},
-        {0.0f, 0.6f, -1.2f, 0.0f},
-        {-0.6f, 0.0f, 0.0f, -1.2f},
-        {0.0f, -0.6f, 1.2f, 0.0f},
+        {6.0f, 0.0f, 0.0f, 12.0f},
+        {0.0f, 6.0f, -12.0f, 0.0f},
+        {-6.0f, 0.0f, 0.0f, -12.0f},
+        {0.0f, -6.0f, 12.0f, 0.0f},
     }};
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(records[i].transform_col1[0], columns[i][0], 1e-6f);
-        EXPECT_NEAR(records[i].transform_col1[1], columns[i][1], 1e-6f);
-        EXPECT_NEAR(records[i].transform_col2[0], columns[i][2], 1e-6f);
-        EXPECT_NEAR(records[i].transform_col2[1], columns[i][3], 1e-6f);
+        EXPECT_NEAR(records[i].transform_col1[0], columns[i][0], 1e-5f);
+        EXPECT_NEAR(records[i].transform_col1[1], columns[i][1], 1e-5f);
+        EXPECT_NEAR(records[i].transform_col2[0], columns[i][2], 1e-5f);
+        EXPECT_NEAR(records[i].transform_col2[1], columns[i][3], 1e-5f);
         EXPECT_FLOAT_EQ(records[i].transform_offset[1], -0.87f);
+    }
+}
+
+// A head smaller on screen than a few pixels is drawn at the smallest size with its light spread
+// over it: every sprite grows by the same factor and its alpha shrinks by the area it gained.
+TEST(QuillowDrawHead, TinyHeadsKeepTheirLightInASoftFootprint)
+{
+    struct Case {
+        float scale, view;  // the head's size, and how many game units one world unit spans
+        float drawn, alpha;  // the head's quad side in game units, and every sprite's alpha
+    };
+    for (const Case& c : {Case{10.0f, 1.0f, 10.0f, 1.0f}, Case{3.0f, 1.0f, 3.0f, 1.0f}, Case{1.5f, 1.0f, 3.0f, 0.25f},
+                          Case{1.0f, 1.0f, 3.0f, 1.0f / 9.0f}, Case{4.0f, 0.5f, 3.0f, 4.0f / 9.0f}}) {
+        SCOPED_TRACE(std::to_string(c.scale) + " in a view of " + std::to_string(c.view));
+        Quillow head;
+        head.scale = {c.scale, c.scale};
+        head.petal_count = 8;
+        const auto records = draw(head, ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {c.view, c.view}));
+        ASSERT_EQ(records.size(), 9u);
+        EXPECT_NEAR(records.back().transform_col1[0], c.drawn, 1e-4f);
+        for (const auto& r : records) EXPECT_NEAR(r.alpha, c.alpha, 1e-6f);
     }
 }
 
