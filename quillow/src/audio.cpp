@@ -52,7 +52,18 @@ constexpr std::array<Effect, 5> effects{{
     {Slot::sound_liftoff, "data/flower_liftoff.ogg", MIX_MAX_VOLUME},
 }};
 
-std::string quoted_sdl_error() { return std::string("\"") + SDL_GetError() + "\""; }
+// Built by appending: g++ 12 warns falsely (-Wrestrict) about "\"" + std::string in a release build.
+std::string in_quotes(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
+std::string quoted_sdl_error() { return in_quotes(SDL_GetError()); }
 
 // Discards SDL's error after a failure that the game deliberately ignores.
 void drop_sdl_error() { SDL_ClearError(); }
@@ -90,18 +101,18 @@ std::string quoted_absolute(const std::filesystem::path& path)
 {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return "\"" + (error ? path.string() : absolute.string()) + "\"";
+    return in_quotes(error ? path.string() : absolute.string());
 }
 
 // Opens a data file for reading, or says why not in the system's words, in double quotes.
 std::expected<SDL_RWops*, std::string> open_file(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return std::unexpected("\"" + std::string(std::strerror(errno)) + "\"");
+    if (file == nullptr) return std::unexpected(in_quotes(std::strerror(errno)));
     // A folder opens like a file and reads as nothing.
     if (struct stat about{}; ::fstat(::fileno(file), &about) == 0 && S_ISDIR(about.st_mode)) {
         std::fclose(file);
-        return std::unexpected("\"" + std::string(std::strerror(EISDIR)) + "\"");
+        return std::unexpected(in_quotes(std::strerror(EISDIR)));
     }
     SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
     if (stream == nullptr) {
@@ -139,7 +150,7 @@ std::expected<void, std::string> open_device()
 
 std::expected<Mix_Chunk*, std::string> decode_effect(SDL_RWops* stream)
 {
-    if (const auto problem = soundformat::refused(stream)) return std::unexpected("\"" + *problem + "\"");
+    if (const auto problem = soundformat::refused(stream)) return std::unexpected(in_quotes(*problem));
     Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
     if (chunk == nullptr) return std::unexpected(quoted_sdl_error());
     return chunk;
@@ -149,7 +160,7 @@ std::expected<Track, std::string> open_music(SDL_RWops* stream)
 {
     if (const auto problem = soundformat::refused(stream)) {
         SDL_RWclose(stream);
-        return std::unexpected("\"" + *problem + "\"");
+        return std::unexpected(in_quotes(*problem));
     }
     if (!soundformat::is_wav(stream)) {
         Mix_Music* track = Mix_LoadMUS_RW(stream, 1);

@@ -99,7 +99,11 @@ std::vector<std::uint8_t> wav_file(int rate, std::uint16_t format, int channels,
     const auto put = [&](std::uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     };
-    const auto text = [&](std::string_view four) { file.insert(file.end(), four.begin(), four.end()); };
+    // Byte by byte: g++ 12 warns falsely (-Wstringop-overflow) about a range insert into the
+    // empty vector in a release build.
+    const auto text = [&](std::string_view four) {
+        for (const char c : four) file.push_back(static_cast<std::uint8_t>(c));
+    };
     const auto bits = static_cast<std::uint32_t>(SDL_AUDIO_BITSIZE(format));
     const auto block = static_cast<std::uint32_t>(channels) * bits / 8;
     const auto size = static_cast<std::uint32_t>(samples.size());
