@@ -55,6 +55,8 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/quillow.desktop
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${QUILLOW_PACKAGING_OUT}/${QUILLOW_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Where Debian keeps a package's notices: the SoundFont's the music is played with.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillow)
 
 # Debian package: quillow_<version>_<arch>.deb, depending on the libraries the game links.
 set(CPACK_PACKAGE_NAME quillow)

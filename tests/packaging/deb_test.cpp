@@ -68,7 +68,8 @@ TEST_F(Deb, DependsOnTheRuntimeLibrariesAndHoldsTheApplication)
     for (const char* file : {"./usr/bin/quillow", "./usr/libexec/quillow/quillow", "./usr/share/quillow/data/texture.png",
                              "./usr/share/quillow/data/OST.ogg", "./usr/share/applications/quillow.desktop",
                              "./usr/share/icons/hicolor/48x48/apps/quillow.png",
-                             "./usr/share/metainfo/io.github.quillow.Quillow.metainfo.xml"})
+                             "./usr/share/metainfo/io.github.quillow.Quillow.metainfo.xml",
+                             "./usr/share/doc/quillow/copyright"})
         EXPECT_TRUE(std::regex_search(contents.out, std::regex(std::string(" ") + file + "\n"))) << file;
 }
 

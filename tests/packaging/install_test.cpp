@@ -87,7 +87,7 @@ protected:
 TEST_F(Installed, LaysOutADesktopApplication)
 {
     for (const char* file : {"bin/quillow", "libexec/quillow/quillow", "share/applications/quillow.desktop",
-                             "share/metainfo/" QUILLOW_APP_ID ".metainfo.xml",
+                             "share/metainfo/" QUILLOW_APP_ID ".metainfo.xml", "share/doc/quillow/copyright",
                              "share/icons/hicolor/16x16/apps/quillow.png", "share/icons/hicolor/256x256/apps/quillow.png"})
         EXPECT_TRUE(fs::is_regular_file(prefix() / file)) << file;
     // Only the launcher goes on PATH.
