@@ -186,11 +186,13 @@ async function playTheGame(base) {
     check('the audio context is running', audio === 'running', audio);
 
     // The title card fades in over the intro: before its step, none of its dark letters; well after
-    // it, a good part of them.
+    // it, a good part of them. On a slow software GPU the picture shown can be a few frames, and
+    // so seconds, behind the steps counted: the letters are waited for as they come on the screen.
     const shown = await eventually(120000, () => steps() >= titleShows - 100);
     const before = titleLetters(await shot(page));
-    const faded = shown && await eventually(180000, () => steps() >= titleShows + 300);
-    const after = titleLetters(await shot(page));
+    let after = 0;
+    const faded = shown && await eventually(180000, () => steps() >= titleShows + 300) &&
+                  await eventually(60000, async () => (after = titleLetters(await shot(page))) > 5000, 250);
     check('the title card fades in over the intro', faded && before < 500 && after > 5000,
           `${before} letter pixels before step ${titleShows - 100}, ${after} after step ${titleShows + 300}`);
     const introDraws = drawRates();
