@@ -146,6 +146,3 @@ std::vector<Piece> pieces()
 }
 
 }  // namespace datagen::sound
-
-namespace datagen::sound { namespace {
-} }
