@@ -3,14 +3,10 @@
 # Usage: bench/focus_cpu.sh [BINARY]   (default build/test/quillow/quillow; run from the repo root)
 set -euo pipefail
 binary=${1:-build/test/quillow/quillow}
-tmp=$(mktemp -d)
-trap 'kill $game $xvfb 2>/dev/null || true; rm -rf "$tmp"' EXIT
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-while [[ ! -s $tmp/display ]]; do sleep 0.1; done
-export DISPLAY=:$(cat "$tmp/display") SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/private_xvfb.sh"
 "$binary" >"$tmp/out" 2>&1 &
 game=$!
+pids+=($game)
 xdotool search --sync --onlyvisible --name '^Quillow - by Rennik for tessaline$' >/dev/null
 sleep 11
 xdotool keydown 65; sleep 0.1; xdotool keyup 65

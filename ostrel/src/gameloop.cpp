@@ -10,6 +10,9 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "ostrel/src/fullscreen.hpp"
 
@@ -36,6 +39,19 @@ SdlClock sdl_clock;
 bool fullscreen_key(const SDL_Event& event)
 {
     return event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0;
+}
+
+// The GL driver lets go of a window's old buffers in the frames after its size changes (some
+// only after a second or so in its own cache), and glibc keeps what was freed for later: a run of
+// fullscreen toggles held 40 MiB more than one toggle does. Handing it back once the size has
+// been still for a while keeps the process where one toggle leaves it.
+constexpr std::uint32_t settle_ms = 3000;
+
+void release_freed_memory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -239,6 +255,10 @@ bool Gameloop::frame(LoopTiming& timing, const FrameCalls& calls)
     }
     run_frame(timing, *clock_, context_.tick_rate, calls, std::cout);
     screenshots_.report();
+    if (release_due_ && static_cast<std::int32_t>(clock_->ticks() - *release_due_) >= 0) {
+        release_freed_memory();
+        release_due_.reset();
+    }
     return true;
 }
 
@@ -250,6 +270,7 @@ bool Gameloop::handle_event(SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             renderer_->resize();
+            release_due_ = clock_->ticks() + settle_ms;
         }
         break;
     case SDL_KEYDOWN:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ostrel/src/gamepad.hpp"
@@ -164,6 +165,7 @@ private:
     Clock* clock_;
     screenshot::Screenshots screenshots_;
     bool screenshot_requested_ = false;  // F12 was pressed; the next drawn frame is saved
+    std::optional<std::uint32_t> release_due_;  // when to hand back what a resize freed
 };
 
 }  // namespace ostrel::gameloop
