@@ -254,6 +254,61 @@ TEST_F(Sheet, SmallTintedHeadStaysCalmWhenTurned)
         }
 }
 
+// How much of a square pixel `pixel` head units wide, centred at (x, y) head units from a head's
+// centre, a ring of `count` tinted petals covers, laid out as the game lays them (a 0.6 × 1.2
+// quad per petal, its top edge 1.044 units out, petal i turned by 2πi / count, no ripple), each
+// sampled at its nearest texel and stacked over the others.
+float petal_ring_cover(const Decoded& sheet, int count, float pixel, float x, float y)
+{
+    const Region& petal = region("petal");
+    const int n = datagen::sheet::sheet_size;
+    constexpr int sub = 6;
+    float sum = 0.0f;
+    for (int j = 0; j < sub; ++j)
+        for (int i = 0; i < sub; ++i) {
+            const float px = x + pixel * ((static_cast<float>(i) + 0.5f) / sub - 0.5f);
+            const float py = y + pixel * ((static_cast<float>(j) + 0.5f) / sub - 0.5f);
+            float clear = 1.0f;
+            for (int k = 0; k < count; ++k) {
+                const float turn = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(count);
+                const float c = std::cos(turn), s = std::sin(turn);
+                const float u = (c * px + s * py) / 0.6f + 0.5f, v = (-s * px + c * py) / 1.2f + 0.87f;
+                if (u < 0.0f || u >= 1.0f || v < 0.0f || v >= 1.0f) continue;
+                const int tx = static_cast<int>((petal.x + u * petal.w) * static_cast<float>(n));
+                const int ty = static_cast<int>((petal.y + v * petal.h) * static_cast<float>(n));
+                clear *= 1.0f - static_cast<float>(sheet.px[static_cast<std::size_t>((ty * n + tx) * 4 + 3)]) / 255.0f;
+            }
+            sum += 1.0f - clear;
+        }
+    return sum / (sub * sub);
+}
+
+// Growing, the heads are 20-45 px across with eight to fifteen petals. The petals must read as
+// petals there, not as a scalloped disc: around the ring, near the tips, the pixels between two
+// petals let most of the background through while those on a petal are covered.
+TEST_F(Sheet, PetalRingShowsItsGapsAtSmallSizes)
+{
+    ASSERT_TRUE(sheet->error.empty()) << sheet->error;
+    constexpr float radius = 0.93f;  // head units, where a petal narrows toward its tip
+    for (const int size : {20, 30, 45})
+        for (const int count : {8, 12, 15}) {
+            const float pixel = 1.0f / static_cast<float>(size);
+            const float step = 2.0f * std::numbers::pi_v<float> / static_cast<float>(count);
+            float worst_gap = 0.0f, worst_petal = 1.0f;
+            for (int k = 0; k < count; ++k) {
+                // Straight out from petal k, and halfway to the next one (up on the screen is -y).
+                const float on = step * static_cast<float>(k), between = on + 0.5f * step;
+                worst_petal = std::min(worst_petal, petal_ring_cover(*sheet, count, pixel, radius * std::sin(on), -radius * std::cos(on)));
+                worst_gap = std::max(worst_gap, petal_ring_cover(*sheet, count, pixel, radius * std::sin(between),
+                                                                 -radius * std::cos(between)));
+            }
+            std::printf("%2d petals at %d px: cover at most %.2f between petals, at least %.2f on them\n", count, size,
+                        worst_gap, worst_petal);
+            EXPECT_LE(worst_gap, 0.5f) << count << " petals at " << size << " px: cover between two petals";
+            EXPECT_GE(worst_petal, 0.9f) << count << " petals at " << size << " px: cover on a petal";
+        }
+}
+
 // The growing flowers' stem is tinted lilac by the game, about (0.75, 0.5, 0.75), which halves
 // green against red and blue: the stem's own green lead must outlast that, so the stalk shows
 // green on screen, and a stalk a quarter of the picture wide keeps it from reading as wire at

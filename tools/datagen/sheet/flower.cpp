@@ -176,7 +176,10 @@ Image paint_head_tinted(int w, int h)
 
 Image paint_petal_tinted(int w, int h)
 {
-    const PetalShape shape{};
+    // Up to fifteen of these ring a head 20-45 px across: narrow enough, with rounded tips, that
+    // a gap shows between each two of them out toward the tips even then, so the ring reads as
+    // petals and not as a scalloped disc; wide enough that eight of them still make a flower.
+    const PetalShape shape{.width = 0.2f, .peak = 0.6f, .bluntness = 0.55f};
     return render(w, h, 4, [&](float px, float py) {
         const PetalPoint p = petal_point(shape, px, py, w);
         const float coverage = cover(-p.edge, 1.4f);
