@@ -117,17 +117,24 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
 
     const auto window = find_window(*display, game_title, 60s);
     ASSERT_TRUE(window) << "no window; stdout:\n" << game->stdout_text() << "\nstderr:\n" << game->stderr_text();
-    const std::size_t frames_at_window = std::filesystem::file_size(sound) / 4;
     EXPECT_EQ(window_name(*display, *window), std::string(game_title));
     const auto size = window_size(*display, *window);
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 1280);
     EXPECT_EQ(size->height, 720);
 
-    // The intro's music is there within the first second of the window. The mix is written in
-    // real time, so wait until that second is on disk.
+    // The window shows the intro's plain sky while the sheet loads (seconds on a loaded machine),
+    // and the intro starts, music and all, once it has. Its music is there within the first
+    // second of its first picture. The mix is written in real time, so wait until that second is
+    // on disk.
+    const bool drawn = eventually(120s, [&] {
+        const auto shot = screenshot(*display, *window);
+        return shot && shot->width == 1280 && !plain(*shot, shot->at(20, 20), 2);
+    }, 50ms);
+    ASSERT_TRUE(drawn) << "the intro never drew over its sky; stdout:\n" << game->stdout_text();
+    const std::size_t frames_at_intro = std::filesystem::file_size(sound) / 4;
     {
-        const std::size_t first_second = frames_at_window + disk_audio_rate;
+        const std::size_t first_second = frames_at_intro + disk_audio_rate;
         const bool written = eventually(30s, [&] { return std::filesystem::file_size(sound) / 4 >= first_second; });
         ASSERT_TRUE(written) << "the first second of sound was not written within 30 s";
         const auto samples = read_disk_audio(sound);
