@@ -6,9 +6,25 @@
 #include <cstddef>
 #include <utility>
 
+#include "ostrel/src/failure.hpp"
+
 namespace ostrel::input {
 
 namespace {
+
+// The action queried by `name`. A name never registered is a mistake in the program (a typo would
+// otherwise never fire), so it ends the program where it is first asked for.
+const InputAction& registered(const std::unordered_map<std::string, InputAction>& actions, std::string_view name)
+{
+    const auto found = actions.find(std::string(name));
+    if (found == actions.end()) {
+        std::string reason = "no input action is named \"";
+        reason += name;
+        reason += '"';
+        failure::fatal(reason);
+    }
+    return found->second;
+}
 
 // Whether the key SDL knows by `name` is down in `keyboard` or among the keys that `went_down`.
 // Unknown or malformed names match nothing.
@@ -96,14 +112,13 @@ void Input::update(std::span<const std::uint8_t> keyboard, std::span<const gamep
 
 bool Input::held(std::string_view action) const
 {
-    const auto found = actions.find(std::string(action));
-    return found != actions.end() && found->second.held;
+    return registered(actions, action).held;
 }
 
 bool Input::pressed(std::string_view action) const
 {
-    const auto found = actions.find(std::string(action));
-    return found != actions.end() && found->second.held && !found->second.held_before;
+    const InputAction& found = registered(actions, action);
+    return found.held && !found.held_before;
 }
 
 }  // namespace ostrel::input

@@ -44,6 +44,7 @@ public:
     // The same, from a given keyboard array indexed by scancode (the test seam).
     void update(std::span<const std::uint8_t> keyboard, std::span<const gamepad::PadState> pads = {});
 
+    // Asking about an action never added or bound is a fatal error.
     [[nodiscard]] bool held(std::string_view action) const;
     [[nodiscard]] bool pressed(std::string_view action) const;
 

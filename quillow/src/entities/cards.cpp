@@ -5,6 +5,7 @@
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/scene.hpp"
 #include "quillow/sheet/regions.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/messages.hpp"
 
@@ -36,7 +37,7 @@ void Title::think(ostrel::entity::Entity& /*entity*/, ostrel::scene::Scene& scen
     ticks += 1;
     if (ticks <= quiet_ticks) return;
     alpha = std::min(alpha + 0.002f, 1.0f);
-    if (context.input.pressed("interact") || ticks >= timeout_ticks) {
+    if (context.input.pressed(controls::interact) || ticks >= timeout_ticks) {
         messages::broadcast(scene, messages::EndScene{});
     }
 }

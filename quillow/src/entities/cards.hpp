@@ -12,7 +12,7 @@
 namespace quillow::entities::title {
 
 // The intro's title. Quiet for ten seconds, then fades in and ends the scene on a press of
-// "interact", or by itself after two minutes.
+// `controls::interact`, or by itself after two minutes.
 class Title final : public ostrel::entity::EntityThinker {
 public:
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,

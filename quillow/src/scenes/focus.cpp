@@ -8,6 +8,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/messages.hpp"
@@ -53,7 +54,7 @@ void FocusThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCont
     }
     frames += 1;
     step_ticks += 1;
-    const bool pressed = context.input.pressed("interact") && !finished;
+    const bool pressed = context.input.pressed(controls::interact) && !finished;
 
     // A swing that starts at 0, peaks at 1 and comes back.
     const double t = static_cast<double>(step_ticks);

@@ -1,6 +1,6 @@
 #pragma once
 // The focus scene: one large head on pink. The player designs it in ten steps; in each step one
-// property swings through its range and a press of "interact" keeps the current value. After the
+// property swings through its range and a press of `controls::interact` keeps the current value. After the
 // tenth press another press starts over, and fifteen seconds of waiting end the scene.
 
 #include <array>

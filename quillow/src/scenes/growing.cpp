@@ -6,6 +6,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/messages.hpp"
@@ -81,7 +82,7 @@ void GrowingThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
         ring_bloomed = false;
         new_flower(scene, 0.0, 0.0, 0.0);
         planted = true;
-    } else if (context.input.pressed("interact") && ring_ticks >= press_interval) {
+    } else if (context.input.pressed(controls::interact) && ring_ticks >= press_interval) {
         ring_bloomed = false;
         plant_ring(scene, size);
         planted = true;

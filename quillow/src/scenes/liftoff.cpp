@@ -9,6 +9,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/entities/sky.hpp"
@@ -86,7 +87,7 @@ constexpr ostrel::gamepad::Rumble launch_pulse{.low = 0xFFFF, .high = 0xFFFF, .d
 
 void LiftoffThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context)
 {
-    const bool held = context.input.held("interact");
+    const bool held = context.input.held(controls::interact);
     // A released key leaks a tenth of what a held one adds, so a tapped key never fills it.
     charge += held ? 0.001 : -0.0001;
     charge = std::clamp(charge, 0.0, 1.0);

@@ -1,5 +1,5 @@
 #pragma once
-// The lift-off scene: one tall flower under an orange evening sky. Holding "interact" charges
+// The lift-off scene: one tall flower under an orange evening sky. Holding `controls::interact` charges
 // it; at full charge the blossom shoots off its stem and the camera follows it up into a sky that
 // darkens and fills with stars, then the scene ends. The previous scene's music plays on.
 

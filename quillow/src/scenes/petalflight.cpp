@@ -7,6 +7,7 @@
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/entities/petal.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
@@ -52,7 +53,7 @@ void PetalSceneThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::Loo
         if (calm_ticks >= 121) messages::broadcast(scene, messages::EndScene{});
     }
 
-    if (context.input.held("interact")) {
+    if (context.input.held(controls::interact)) {
         wind += 0.5;
     } else {
         wind -= 0.04 * wind;

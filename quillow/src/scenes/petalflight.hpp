@@ -1,5 +1,5 @@
 #pragma once
-// The petal-flight scene: petals blow across a red screen from the left edge. Holding "interact"
+// The petal-flight scene: petals blow across a red screen from the left edge. Holding `controls::interact`
 // raises a wind that brings more petals and pushes them faster. The stream thins out by itself
 // and the scene ends about half a minute in, whatever the player does.
 

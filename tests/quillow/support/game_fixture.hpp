@@ -1,6 +1,6 @@
 #pragma once
 // A fixture for game logic without a window or a sound device: a seeded generator, an audio
-// double that records every request instead of SDL2_mixer, a loop context with "interact"
+// double that records every request instead of SDL2_mixer, a loop context with `controls::interact`
 // bound as the game binds it, and a fake keyboard array that ticks sample.
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ public:
 class GameFixture : public ::testing::Test {
 protected:
     static constexpr std::uint64_t seed = 20240611;
-    // The first key bound to "interact".
+    // The first key bound to `controls::interact`.
     const std::size_t interact_key = moments::interact_scancode();
 
     void SetUp() override
