@@ -23,6 +23,7 @@
 namespace {
 
 using namespace ostrel::renderer;
+using namespace ostrel::math;
 
 SpriteDrawInfo sprite(const Mat3& view, int i)
 {

@@ -38,6 +38,7 @@ namespace {
 
 using namespace ostrel;
 using namespace ostrel::renderer;
+using namespace ostrel::math;
 
 double wall_ms()
 {

@@ -15,9 +15,9 @@
 
 namespace {
 
-using ostrel::renderer::Mat3;
+using ostrel::math::Mat3;
 using ostrel::renderer::RendererState;
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 // The game area, in game units; the window opens at this size and keeps its shape when resized.
 constexpr float width = 640.0f;
@@ -39,7 +39,7 @@ void picture(RendererState& state, const Mat3& view, Vec2 place, float size, con
              const std::array<float, 3>& color, float alpha)
 {
     state.draw_sprite({
-        .transform = ostrel::renderer::scale(ostrel::renderer::translate(view, place), Vec2(size, size)),
+        .transform = ostrel::math::scale(ostrel::math::translate(view, place), Vec2(size, size)),
         .transform_offset = {-0.5f, -0.5f},
         .tex_coords = region,
         .color = color,

@@ -7,8 +7,8 @@
 
 namespace quillow::draw {
 
-using ostrel::renderer::Mat3;
-using ostrel::renderer::Vec2;
+using ostrel::math::Mat3;
+using ostrel::math::Vec2;
 
 // The game's screen in game units: the base size that the engine letterboxes into any window.
 inline constexpr float screen_width = 1280.0f;
@@ -17,7 +17,7 @@ inline constexpr float screen_height = 720.0f;
 // The world's origin at the centre of the screen, drawn `scale` times its size.
 inline Mat3 centred_view(const Mat3& view, float scale)
 {
-    return ostrel::renderer::scale(ostrel::renderer::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)),
+    return ostrel::math::scale(ostrel::math::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)),
                                    Vec2(scale, scale));
 }
 
@@ -25,8 +25,8 @@ inline Mat3 centred_view(const Mat3& view, float scale)
 inline Mat3 centred_view(const Mat3& view, float scale, float turn)
 {
     const Mat3 turned =
-        ostrel::renderer::rotate(ostrel::renderer::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)), turn);
-    return ostrel::renderer::scale(turned, Vec2(scale, scale));
+        ostrel::math::rotate(ostrel::math::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)), turn);
+    return ostrel::math::scale(turned, Vec2(scale, scale));
 }
 
 // How many game units of the screen one unit of `m` spans (its first axis), where `state` maps
@@ -67,7 +67,7 @@ inline void picture(ostrel::renderer::RendererState& state, const Mat3& m, const
 inline void screen_picture(ostrel::renderer::RendererState& state, Vec2 place, Vec2 size,
                            const sheet::Rect& picture, float alpha)
 {
-    draw::picture(state, ostrel::renderer::scale(ostrel::renderer::translate(state.base_transform(), place), size),
+    draw::picture(state, ostrel::math::scale(ostrel::math::translate(state.base_transform(), place), size),
                   picture, alpha);
 }
 

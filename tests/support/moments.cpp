@@ -137,7 +137,7 @@ std::vector<ostrel::renderer::RecordingSink::Batch> draw(ostrel::scene::Scene& s
 {
     ostrel::renderer::RecordingSink sink;
     ostrel::renderer::RendererState state(sink);
-    scene.draw(state, ostrel::renderer::Mat3(1.0f));
+    scene.draw(state, ostrel::math::Mat3(1.0f));
     state.flush_buffers();
     return std::move(sink.batches);
 }

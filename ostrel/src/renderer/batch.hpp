@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "ostrel/src/renderer/fit.hpp"
-#include "ostrel/src/renderer/mat3.hpp"
+#include "ostrel/src/math.hpp"
 
 namespace ostrel::renderer {
 
 struct SpriteDrawInfo {
-    Mat3 transform{1.0f};                          // quad space to clip space
+    math::Mat3 transform{1.0f};                          // quad space to clip space
     std::array<float, 2> transform_offset{-0.5f, -0.5f};  // added to the quad corner first
     std::array<float, 4> tex_coords{};             // sheet rectangle x, y, w, h (normalised)
     std::array<float, 3> color{1.0f, 1.0f, 1.0f};  // linear-light multipliers
@@ -82,8 +82,8 @@ public:
 
     // The frame's view transform: set by whoever draws the frame, read by thinkers that draw
     // fixed to the screen.
-    [[nodiscard]] const Mat3& base_transform() const { return base_transform_; }
-    void set_base_transform(const Mat3& view) { base_transform_ = view; }
+    [[nodiscard]] const math::Mat3& base_transform() const { return base_transform_; }
+    void set_base_transform(const math::Mat3& view) { base_transform_ = view; }
     // Records queued since the last flush, and whether they are sprites rather than flat colour.
     [[nodiscard]] std::uint32_t instance_count() const { return instance_count_; }
     [[nodiscard]] bool textured() const { return textured_; }
@@ -106,7 +106,7 @@ private:
     std::unique_ptr<Noted[]> pictures_;
     SpriteInstance* records_ = nullptr;  // the current batch region, null until written
     std::uint16_t* shapes_ = nullptr;    // beside it, where shapes are taken
-    Mat3 base_transform_{1.0f};
+    math::Mat3 base_transform_{1.0f};
     std::uint32_t instance_count_ = 0;
     bool textured_ = true;
     bool cull_unseen_ = false;
@@ -117,7 +117,7 @@ private:
 // absolute edge vectors as extent; the box only grows by rounding at the last bit, which no pixel
 // centre is close enough to the edge to notice. A quad touching an edge is kept; so is anything
 // with a NaN, since no comparison with it holds.
-inline bool outside_clip(const Mat3& m, const std::array<float, 2>& offset)
+inline bool outside_clip(const math::Mat3& m, const std::array<float, 2>& offset)
 {
     const float u = offset[0] + 0.5f;
     const float v = offset[1] + 0.5f;
@@ -130,7 +130,7 @@ inline bool outside_clip(const Mat3& m, const std::array<float, 2>& offset)
 
 inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
 {
-    const Mat3& m = sprite.transform;
+    const math::Mat3& m = sprite.transform;
     // Nothing of it can reach a pixel; the draw order of what remains is unchanged.
     if (cull_unseen_ && outside_clip(m, sprite.transform_offset)) {
         return;

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "ostrel/src/failure.hpp"
-#include "ostrel/src/scene.hpp"
 
 namespace ostrel::renderer {
 
@@ -40,13 +39,13 @@ void show_backdrop(SDL_Window* window, std::array<float, 4> backdrop, bool encod
 
 std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subsystem video,
                                                                        const WindowRequest& request,
-                                                                       Vec2 base_size, const std::string& sheet_path)
+                                                                       math::Vec2 base_size, const std::string& sheet_path)
 {
     std::unique_ptr<Renderer> r(new Renderer());
     r->video_ = std::move(video);
     r->base_size_ = base_size;
     // Kept while the framebuffer is empty: the game area as it is.
-    r->letterbox_ = {base_size, Vec2(0.0f, 0.0f),
+    r->letterbox_ = {base_size, math::Vec2(0.0f, 0.0f),
                      {0, 0, static_cast<std::uint16_t>(base_size.x), static_cast<std::uint16_t>(base_size.y)}};
 
     auto window = create_window(request);
@@ -155,7 +154,7 @@ void Renderer::resize()
     apply_letterbox(width, height);
 }
 
-std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
+math::Mat3 Renderer::begin_frame()
 {
     // The clear covers the whole framebuffer, bars included.
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, srgb_target_ ? srgb_target_->framebuffer() : 0);
@@ -166,9 +165,13 @@ std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
     gl::api.Clear(GL_COLOR_BUFFER_BIT);
     sink_->begin_frame();
 
-    const Mat3 view = view_transform(letterbox_);
+    const math::Mat3 view = view_transform(letterbox_);
     state_->set_base_transform(view);
-    scene.draw(*state_, view);
+    return view;
+}
+
+std::optional<FramePixels> Renderer::end_frame(bool capture)
+{
     state_->flush_buffers();
     sink_->end_frame();
     if (srgb_target_) srgb_target_->present();

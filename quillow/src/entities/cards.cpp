@@ -13,7 +13,7 @@ namespace quillow::entities {
 
 namespace {
 
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 // Draws one screen-fixed card centred on `anchor` (game units).
 void draw_card(ostrel::renderer::RendererState& state, Vec2 anchor, const std::array<float, 2>& size,
@@ -43,7 +43,7 @@ void Title::think(ostrel::entity::Entity& /*entity*/, ostrel::scene::Scene& scen
 }
 
 void Title::draw(ostrel::entity::Entity& /*entity*/, ostrel::renderer::RendererState& state,
-                 ostrel::renderer::Mat3& /*transform*/)
+                 ostrel::math::Mat3& /*transform*/)
 {
     draw_card(state, Vec2(640.0f, 428.0f), size, sheet::title, alpha);
 }
@@ -62,7 +62,7 @@ void End::think(ostrel::entity::Entity& /*entity*/, ostrel::scene::Scene& /*scen
 }
 
 void End::draw(ostrel::entity::Entity& /*entity*/, ostrel::renderer::RendererState& state,
-               ostrel::renderer::Mat3& /*transform*/)
+               ostrel::math::Mat3& /*transform*/)
 {
     draw_card(state, Vec2(640.0f, 580.0f), size, sheet::end, alpha);
 }

@@ -17,7 +17,7 @@ namespace quillow::scenes::focus {
 
 namespace {
 
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 // Fifteen seconds in the finished step end the scene.
 constexpr std::uint64_t linger_to_end = 900;
@@ -114,7 +114,7 @@ void FocusThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCont
 }
 
 void FocusThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::RendererState& state,
-                        ostrel::renderer::Mat3& transform)
+                        ostrel::math::Mat3& transform)
 {
     state.draw_background_color({0.9f, 0.7f, 0.8f, 1.0f});
     transform = draw::centred_view(transform, 1.0f / zoom);

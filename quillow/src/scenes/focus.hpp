@@ -21,7 +21,7 @@ public:
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     // Pink background, the centred view, and the screen-fixed hints.
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     static constexpr int finished_step = 10;
 

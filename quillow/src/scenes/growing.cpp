@@ -14,7 +14,7 @@
 
 namespace quillow::scenes::growing {
 
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 namespace {
 
@@ -120,11 +120,11 @@ void GrowingThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
 }
 
 void GrowingThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
-                          ostrel::renderer::Mat3& transform)
+                          ostrel::math::Mat3& transform)
 {
     state.draw_background_color({0.93f, 0.75f, 0.38f, 1.0f});
     // World (0, 0) sits a little below the screen centre, so the stems of the middle row show.
-    transform = ostrel::renderer::translate(draw::centred_view(transform, 1.0f / zoom), Vec2(0.0f, 80.0f));
+    transform = ostrel::math::translate(draw::centred_view(transform, 1.0f / zoom), Vec2(0.0f, 80.0f));
 }
 
 void GrowingThinker::handle_message(const ostrel::entity::Message& envelope, ostrel::scene::Scene&,

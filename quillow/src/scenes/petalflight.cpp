@@ -14,7 +14,7 @@
 
 namespace quillow::scenes::petalflight {
 
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 void spawn_petal(ostrel::scene::Scene& scene)
 {
@@ -63,11 +63,11 @@ void PetalSceneThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::Loo
 }
 
 void PetalSceneThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
-                             ostrel::renderer::Mat3& transform)
+                             ostrel::math::Mat3& transform)
 {
     state.draw_background_color({1.0f, 0.0f, 0.1f, 1.0f});
     // World coordinates are screen pixels here.
-    transform = ostrel::renderer::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
+    transform = ostrel::math::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)

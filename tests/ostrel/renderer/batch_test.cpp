@@ -11,6 +11,8 @@
 namespace ostrel::renderer {
 namespace {
 
+using namespace math;
+
 // An on-screen sprite that carries its number in the first texture coordinate.
 SpriteDrawInfo numbered_sprite(float n)
 {

@@ -15,6 +15,8 @@
 namespace ostrel::renderer {
 namespace {
 
+using namespace math;
+
 // The game area every letterbox here fits: 1280 x 720 game units.
 const Vec2 base{1280.0f, 720.0f};
 

@@ -82,7 +82,7 @@ inline std::vector<ostrel::renderer::RecordingSink::Batch> draw_scene(ostrel::sc
 // What one entity thinker draws for `entity` through `view`, batch by batch.
 inline std::vector<ostrel::renderer::RecordingSink::Batch> draw_thinker(
     ostrel::entity::EntityThinker& thinker, ostrel::entity::Entity& entity,
-    ostrel::renderer::Mat3 view = ostrel::renderer::Mat3(1.0f))
+    ostrel::math::Mat3 view = ostrel::math::Mat3(1.0f))
 {
     ostrel::renderer::RecordingSink sink;
     ostrel::renderer::RendererState state(sink);
