@@ -12,20 +12,6 @@ namespace ostrel::input {
 
 namespace {
 
-// The action queried by `name`. A name never registered is a mistake in the program (a typo would
-// otherwise never fire), so it ends the program where it is first asked for.
-const InputAction& registered(const std::unordered_map<std::string, InputAction>& actions, std::string_view name)
-{
-    const auto found = actions.find(std::string(name));
-    if (found == actions.end()) {
-        std::string reason = "no input action is named \"";
-        reason += name;
-        reason += '"';
-        failure::fatal(reason);
-    }
-    return found->second;
-}
-
 // Whether the key SDL knows by `name` is down in `keyboard` or among the keys that `went_down`.
 // Unknown or malformed names match nothing.
 bool key_down(const std::string& name, std::span<const std::uint8_t> keyboard, const std::vector<int>& went_down)
@@ -70,22 +56,22 @@ void InputAction::add_pad_bind(std::string name)
 
 void Input::add_action(std::string name)
 {
-    actions.insert_or_assign(std::move(name), InputAction{});
+    actions_.insert_or_assign(std::move(name), InputAction{});
 }
 
 void Input::add_bind(std::string action, std::string key)
 {
-    actions[std::move(action)].add_bind(std::move(key));
+    actions_[std::move(action)].add_bind(std::move(key));
 }
 
 void Input::add_pad_bind(std::string action, std::string name)
 {
-    actions[std::move(action)].add_pad_bind(std::move(name));
+    actions_[std::move(action)].add_pad_bind(std::move(name));
 }
 
 void Input::key_went_down(int scancode)
 {
-    if (std::ranges::find(went_down, scancode) == went_down.end()) went_down.push_back(scancode);
+    if (std::ranges::find(went_down_, scancode) == went_down_.end()) went_down_.push_back(scancode);
 }
 
 void Input::update(std::span<const gamepad::PadState> pads)
@@ -98,26 +84,40 @@ void Input::update(std::span<const gamepad::PadState> pads)
 
 void Input::update(std::span<const std::uint8_t> keyboard, std::span<const gamepad::PadState> pads)
 {
-    for (auto& [name, action] : actions) {
+    for (auto& [name, action] : actions_) {
         const bool down =
             std::ranges::any_of(action.binds,
-                                [&](const std::string& key) { return key_down(key, keyboard, went_down); }) ||
+                                [&](const std::string& key) { return key_down(key, keyboard, went_down_); }) ||
             (!pads.empty() &&
              std::ranges::any_of(action.pad_binds, [&](const std::string& pad) { return pad_down(pad, pads); }));
         action.held_before = action.held;
         action.held = down;
     }
-    went_down.clear();
+    went_down_.clear();
 }
 
-bool Input::held(std::string_view action) const
+// A name never added is a mistake in the program (a typo would otherwise never fire), so it ends
+// the program where it is first asked for.
+const InputAction& Input::action(std::string_view name) const
 {
-    return registered(actions, action).held;
+    const auto found = actions_.find(std::string(name));
+    if (found == actions_.end()) {
+        std::string reason = "no input action is named \"";
+        reason += name;
+        reason += '"';
+        failure::fatal(reason);
+    }
+    return found->second;
 }
 
-bool Input::pressed(std::string_view action) const
+bool Input::held(std::string_view name) const
 {
-    const InputAction& found = registered(actions, action);
+    return action(name).held;
+}
+
+bool Input::pressed(std::string_view name) const
+{
+    const InputAction& found = action(name);
     return found.held && !found.held_before;
 }
 

@@ -142,8 +142,8 @@ TEST(InputTest, BindsAreUniqueByteForByteInTheOrderAdded)
     Input input;
     for (const char* key : {"space", "return", "space", "Space", "return", "z"}) input.add_bind("fire", key);
     for (const char* name : {"a", "lefttrigger", "a", "A"}) input.add_pad_bind("fire", name);
-    EXPECT_EQ(input.actions.at("fire").binds, (std::vector<std::string>{"space", "return", "Space", "z"}));
-    EXPECT_EQ(input.actions.at("fire").pad_binds, (std::vector<std::string>{"a", "lefttrigger", "A"}));
+    EXPECT_EQ(input.action("fire").binds, (std::vector<std::string>{"space", "return", "Space", "z"}));
+    EXPECT_EQ(input.action("fire").pad_binds, (std::vector<std::string>{"a", "lefttrigger", "A"}));
 }
 
 TEST(InputTest, AddActionReplacesTheActionWithAFreshOne)
@@ -158,11 +158,11 @@ TEST(InputTest, AddActionReplacesTheActionWithAFreshOne)
 
     input.add_pad_bind("fire", "a");
     input.add_action("fire");
-    EXPECT_TRUE(input.actions.at("fire").binds.empty());
-    EXPECT_TRUE(input.actions.at("fire").pad_binds.empty());
+    EXPECT_TRUE(input.action("fire").binds.empty());
+    EXPECT_TRUE(input.action("fire").pad_binds.empty());
     EXPECT_FALSE(input.held("fire"));
     EXPECT_FALSE(input.pressed("fire"));
-    EXPECT_FALSE(input.actions.at("fire").held_before);
+    EXPECT_FALSE(input.action("fire").held_before);
     EXPECT_TRUE(input.held("jump"));
 
     input.update(down);

@@ -40,11 +40,8 @@ void Player::tick(bool interact)
     keyboard[interact_scancode()] = interact ? 1 : 0;
     context.input.update(keyboard);
     scene->think(context);
-    if (context.switch_requested()) {
-        // The next scene lands here instead of being played, and goes.
-        auto dropped = std::make_unique<ostrel::scene::Scene>();
-        ostrel::gameloop::switch_scenes(context, dropped);
-    }
+    // The next scene is not played: it goes as soon as it is asked for.
+    context.take_pending();
     ++ticks;
 }
 

@@ -64,7 +64,7 @@ public:
     [[nodiscard]] PixelRect target() const { return target_; }
     [[nodiscard]] RendererState& state() { return *state_; }
     // The shapes found in the sheet's rectangles so far.
-    [[nodiscard]] PictureFits& fits() { return *fits_; }
+    [[nodiscard]] const PictureFits& fits() const { return *fits_; }
     // Draw calls submitted since creation.
     [[nodiscard]] std::uint64_t draw_count() const { return sink_->draw_count(); }
 

@@ -150,6 +150,7 @@ protected:
     struct OwnSink {
         std::unique_ptr<renderer::GlSink> sink;
         renderer::Sheet sheet;
+        std::unique_ptr<renderer::PictureFits> fits;  // the sheet's shapes, found as the sink draws them
     };
     static testing::AssertionResult make_sink(const renderer::DriverInfo& driver, OwnSink& own)
     {
@@ -161,6 +162,7 @@ protected:
         if (!sheet) return testing::AssertionFailure() << sheet.error();
         own.sink = std::move(*sink);
         own.sheet = std::move(*sheet);
+        own.fits = std::make_unique<renderer::PictureFits>(*image);
         own.sink->use_sheet(own.sheet.texture.get(), own.sheet.sampler.get());
         own.sink->set_viewport(renderer_->target());
         own.sink->set_scissor(renderer_->letterbox().scissor);
@@ -226,9 +228,9 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     const renderer::DriverInfo driver = ring_driver(renderer_->driver(), GetParam());
     OwnSink own;
     ASSERT_TRUE(make_sink(driver, own));
-    own.sink->use_fits(renderer_->fits());
+    own.sink->use_fits(*own.fits);
     renderer::RendererState state(*own.sink, renderer_->state().culls_unseen());
-    state.fit_shapes(&renderer_->fits());
+    state.fit_shapes(own.fits.get());
     const math::Mat3 view = renderer::view_transform(renderer_->letterbox());
 
     renderer::RecordingSink recording;

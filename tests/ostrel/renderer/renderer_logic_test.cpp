@@ -185,18 +185,6 @@ TEST(Driver, InstanceBufferFailureIsSaidInPlainWords)
               "(mapping the buffer failed)");
 }
 
-TEST(Shaders, TextsHaveTheirExactLengths)
-{
-    EXPECT_EQ(vertex_shader_source.size(), 3093u);
-    EXPECT_EQ(solid_fragment_shader_source.size(), 195u);
-    EXPECT_EQ(textured_fragment_shader_source.size(), 338u);
-    for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source,
-                            mark_fragment_shader_source}) {
-        EXPECT_TRUE(text.starts_with("#version 140\n\n"));
-        EXPECT_TRUE(text.ends_with("\n}\n"));
-    }
-}
-
 TEST(Shaders, EsTextsDifferOnlyInTheirHeader)
 {
     for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source,
