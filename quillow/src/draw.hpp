@@ -1,6 +1,6 @@
 #pragma once
 // The small drawing steps the scenes share: the camera that puts the world's origin at the
-// screen centre, and one sheet picture drawn at a place and size.
+// screen centre, and a sheet picture fixed to the screen at a place and size.
 
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
@@ -18,7 +18,7 @@ inline constexpr float screen_height = 720.0f;
 inline Mat3 centred_view(const Mat3& view, float scale)
 {
     return ostrel::math::scale(ostrel::math::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)),
-                                   Vec2(scale, scale));
+                               Vec2(scale, scale));
 }
 
 // The same, the world turned by `turn` radians about the centre before it is scaled.
@@ -50,25 +50,12 @@ inline Footprint at_least(float size, float least)
     return {least, k * k};
 }
 
-// The sheet picture `picture` on the unit square centred on the origin of `m`, in its own colours.
-inline void picture(ostrel::renderer::RendererState& state, const Mat3& m, const sheet::Rect& picture,
-                    float alpha = 1.0f)
-{
-    state.draw_sprite({
-        .transform = m,
-        .transform_offset = {-0.5f, -0.5f},
-        .tex_coords = picture,
-        .color = {1.0f, 1.0f, 1.0f},
-        .alpha = alpha,
-    });
-}
-
 // A picture fixed to the screen, `size` game units, centred on `place`.
 inline void screen_picture(ostrel::renderer::RendererState& state, Vec2 place, Vec2 size,
                            const sheet::Rect& picture, float alpha)
 {
-    draw::picture(state, ostrel::math::scale(ostrel::math::translate(state.base_transform(), place), size),
-                  picture, alpha);
+    state.draw_picture(ostrel::math::scale(ostrel::math::translate(state.base_transform(), place), size),
+                       picture, alpha);
 }
 
 }  // namespace quillow::draw

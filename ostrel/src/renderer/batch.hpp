@@ -77,6 +77,20 @@ public:
     void fit_shapes(PictureFits* fits);
     // Inlined into the caller: its SpriteDrawInfo then never needs to exist in memory.
     [[gnu::always_inline]] inline void draw_sprite(const SpriteDrawInfo& sprite);
+    // The usual sprite: the sheet picture at `tex_coords` on the unit square centred on the origin
+    // of `m`, tinted `color`.
+    [[gnu::always_inline]] void draw_picture(const math::Mat3& m, const std::array<float, 4>& tex_coords,
+                                             float alpha = 1.0f,
+                                             const std::array<float, 3>& color = {1.0f, 1.0f, 1.0f})
+    {
+        draw_sprite({
+            .transform = m,
+            .transform_offset = {-0.5f, -0.5f},
+            .tex_coords = tex_coords,
+            .color = color,
+            .alpha = alpha,
+        });
+    }
     void draw_background_color(const std::array<float, 4>& color);
     void flush_buffers();
 

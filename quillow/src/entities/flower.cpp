@@ -30,7 +30,7 @@ void draw_flower(const Entity& entity, RendererState& state, const Mat3& transfo
 
     SpriteDrawInfo stem;
     stem.transform = ostrel::math::scale(ostrel::math::translate(transform, Vec2(px, py)),
-                                             Vec2(stem_size[0], stem_size[1]));
+                                         Vec2(stem_size[0], stem_size[1]));
     // The foot sits at 0.8889 of the image height.
     stem.transform_offset = {-0.5f, -0.8889f};
     stem.tex_coords = stem_picture;

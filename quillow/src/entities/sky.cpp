@@ -33,8 +33,8 @@ void StarThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
     const float wanted = size[0] * draw::game_units(state, placed);
     const draw::Footprint drawn = draw::at_least(wanted, smallest_star);
     const float grown = wanted > 0.0f ? drawn.size / wanted : 1.0f;
-    draw::picture(state, ostrel::math::scale(placed, Vec2(size[0] * grown, size[1] * grown)), sheet::star,
-                  brightness * drawn.light);
+    state.draw_picture(ostrel::math::scale(placed, Vec2(size[0] * grown, size[1] * grown)), sheet::star,
+                       brightness * drawn.light);
 }
 
 void OrbiterThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)

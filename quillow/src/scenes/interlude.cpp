@@ -20,7 +20,7 @@ void InterludeThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererSta
 {
     state.draw_background_color({0.9f, 0.9f, 0.9f, 1.0f});
     transform = draw::centred_view(transform, size);
-    draw::picture(state, transform, region);
+    state.draw_picture(transform, region);
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(const sheet::Rect& picture)

@@ -117,11 +117,11 @@ void LiftoffThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState
 
     // Scenery in units of 1024 world units: the backdrop behind the flower, two clouds higher up.
     const Mat3 g = ostrel::math::translate(ostrel::math::scale(transform, Vec2(1024.0f, 1024.0f)),
-                                               Vec2(-0.015f, -0.14f));
+                                           Vec2(-0.015f, -0.14f));
     const Mat3 first_cloud = ostrel::math::translate(g, Vec2(0.5f, -1.1f));
-    draw::picture(state, g, sheet::backdrop);
-    draw::picture(state, first_cloud, sheet::cloud);
-    draw::picture(state, ostrel::math::translate(first_cloud, Vec2(-1.3f, -0.6f)), sheet::cloud);
+    state.draw_picture(g, sheet::backdrop);
+    state.draw_picture(first_cloud, sheet::cloud);
+    state.draw_picture(ostrel::math::translate(first_cloud, Vec2(-1.3f, -0.6f)), sheet::cloud);
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)

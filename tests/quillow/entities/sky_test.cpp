@@ -157,7 +157,7 @@ TEST_F(SkyTest, GroupRunsItsInnerEntityInTheScaledLocalFrameAndPassesNoMessages)
     scene.draw(state, view);
     ASSERT_EQ(inner_seen.transforms.size(), 1u);
     const Mat3 expected = ostrel::math::scale(ostrel::math::translate(view, ostrel::math::Vec2(300.0f, -40.0f)),
-                                                  ostrel::math::Vec2(10.0f, 10.0f));
+                                              ostrel::math::Vec2(10.0f, 10.0f));
     for (int col = 0; col < 3; ++col) {
         for (int row = 0; row < 3; ++row) EXPECT_FLOAT_EQ(inner_seen.transforms[0][col][row], expected[col][row]);
     }
