@@ -49,8 +49,9 @@ public:
     // Draw the first `count` records of the region with the textured (true) or solid pipeline.
     // `hides`: the batch's opaque boxes (`PictureFits::opaque_share`) cover enough to be worth
     // marking first (`RendererState::worth_hiding`), so what the batch covers of itself may be
-    // left out.
-    virtual void submit(std::uint32_t count, bool textured, bool hides) = 0;
+    // left out. `fits`: the table its shape numbers index, where they were written; null draws
+    // every record as its whole quad.
+    virtual void submit(std::uint32_t count, bool textured, bool hides, const PictureFits* fits) = 0;
 };
 
 class RendererState {
@@ -68,13 +69,9 @@ public:
     // With `cull_unseen`, what no pixel can show is left out: sprites whose quad lies wholly
     // outside the clip square, and whatever is still queued when an opaque background colour
     // covers it. Without, every record is queued, which is what logic tests recording the draws
-    // want.
-    explicit RendererState(InstanceSink& sink, bool cull_unseen = false)
-        : sink_(&sink), cull_unseen_(cull_unseen) {}
-
-    // Gives each sprite the shape its picture covers, where the sink takes shapes; null draws
-    // every sprite whole. The fits outlive the state. What is queued is sent first.
-    void fit_shapes(PictureFits* fits);
+    // want. With `fits` (which outlive the state), each sprite is given the shape its picture
+    // covers, where the sink takes shapes; without, every sprite is drawn whole.
+    explicit RendererState(InstanceSink& sink, bool cull_unseen = false, PictureFits* fits = nullptr);
     // Inlined into the caller: its SpriteDrawInfo then never needs to exist in memory.
     [[gnu::always_inline]] inline void draw_sprite(const SpriteDrawInfo& sprite);
     // The usual sprite: the sheet picture at `tex_coords` on the unit square centred on the origin
@@ -182,7 +179,7 @@ public:
 
     SpriteInstance* begin_batch() override;
     std::uint16_t* batch_shapes() override { return take_shapes_ ? shapes_.data() : nullptr; }
-    void submit(std::uint32_t count, bool textured, bool hides) override;
+    void submit(std::uint32_t count, bool textured, bool hides, const PictureFits* fits) override;
 
     std::vector<Batch> batches;
 

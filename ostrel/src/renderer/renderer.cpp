@@ -93,7 +93,9 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
             return std::unexpected(init_failed + target.error());
         }
         r->srgb_target_ = std::move(*target);
-        r->srgb_target_->resize(width, height);
+        if (auto sized = r->srgb_target_->resize(width, height); !sized) {
+            return std::unexpected(init_failed + sized.error());
+        }
         r->sink_->set_framebuffer(r->srgb_target_->framebuffer());
     }
 
@@ -108,12 +110,10 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     r->sheet_ = std::move(*sheet);
     r->sink_->use_sheet(r->sheet_.texture.get(), r->sheet_.sampler.get());
     r->fits_ = std::make_unique<PictureFits>(*image);
-    r->sink_->use_fits(*r->fits_);
 
     // What cannot reach the screen is not sent to the GPU, and sprites are drawn as far as their
     // pictures cover.
-    r->state_.emplace(*r->sink_, true);
-    r->state_->fit_shapes(r->fits_.get());
+    r->state_.emplace(*r->sink_, true, r->fits_.get());
     r->apply_letterbox(width, height);
     return r;
 }
@@ -126,9 +126,6 @@ void Renderer::set_targets(int width, int height, int samples)
     samples_ = samples;
     if (sink_) {
         sink_->set_viewport(target_);
-    }
-    if (srgb_target_) {
-        srgb_target_->resize(width, height);
     }
 }
 
@@ -150,6 +147,9 @@ void Renderer::resize()
     if (target_.width != static_cast<std::uint16_t>(width) || target_.height != static_cast<std::uint16_t>(height) ||
         *samples != samples_) {
         set_targets(width, height, *samples);
+        if (srgb_target_) {
+            if (auto sized = srgb_target_->resize(width, height); !sized) failure::fatal(sized.error());
+        }
     }
     apply_letterbox(width, height);
 }

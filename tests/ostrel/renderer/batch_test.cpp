@@ -239,8 +239,7 @@ TEST(Batch, ABatchSaysWhetherItsOpaquePartsAreWorthHidingWith)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingSink sink(true);
-        RendererState state(sink);
-        state.fit_shapes(&fits);
+        RendererState state(sink, false, &fits);
         for (const Drawn& d : c.sprites) {
             SpriteDrawInfo sprite;
             sprite.transform = scale(Mat3(1.0f), {d.size, d.size});

@@ -228,9 +228,7 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     const renderer::DriverInfo driver = ring_driver(renderer_->driver(), GetParam());
     OwnSink own;
     ASSERT_TRUE(make_sink(driver, own));
-    own.sink->use_fits(*own.fits);
-    renderer::RendererState state(*own.sink, renderer_->state().culls_unseen());
-    state.fit_shapes(own.fits.get());
+    renderer::RendererState state(*own.sink, renderer_->state().culls_unseen(), own.fits.get());
     const math::Mat3 view = renderer::view_transform(renderer_->letterbox());
 
     renderer::RecordingSink recording;

@@ -8,6 +8,7 @@
 #include "ostrel/src/renderer/capabilities.hpp"
 #include "ostrel/src/renderer/frame.hpp"
 #include "ostrel/src/renderer/pipeline.hpp"
+#include "ostrel/src/renderer/shader.hpp"
 #include "ostrel/src/renderer/sheet.hpp"
 #include "ostrel/src/renderer/window.hpp"
 #include "tests/ostrel/renderer/png_fixture.hpp"
