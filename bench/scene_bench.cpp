@@ -98,7 +98,7 @@ class NullSink final : public InstanceSink {
 public:
     SpriteInstance* begin_batch() override { return region_.get(); }
     std::uint16_t* batch_shapes() override { return shapes_.get(); }
-    void submit(std::uint32_t count, bool, bool, const PictureFits*) override
+    void submit(std::uint32_t count, bool, float, const PictureFits*) override
     {
         records += count;
         volatile float sink = region_[count - 1].alpha;

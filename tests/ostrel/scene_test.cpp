@@ -48,7 +48,7 @@ std::string scale_of(const Mat3& transform)
 class NullSink final : public ostrel::renderer::InstanceSink {
 public:
     ostrel::renderer::SpriteInstance* begin_batch() override { return nullptr; }
-    void submit(std::uint32_t, bool, bool, const ostrel::renderer::PictureFits*) override {}
+    void submit(std::uint32_t, bool, float, const ostrel::renderer::PictureFits*) override {}
 };
 
 class SceneProbe final : public SceneThinker {

@@ -65,18 +65,14 @@ void RendererState::flush_buffers() {
     }
     // Shapes are taken only with fits (`open_region`).
     const bool fitted = shapes_ != nullptr && textured_;
-    bool hides = false;
+    float covered = 0.0f;
     if (fitted) {
-        // How much of the screen the batch's opaque boxes cover, counting overlaps: marking them
-        // first costs every sprite's corners again, which pays only where they hide a lot.
-        float covered = 0.0f;
         for (std::uint32_t i = 0; i < instance_count_; ++i) {
             shapes_[i] = fits_->shape_of(pictures_[i].tex_coords);
             covered += pictures_[i].cover * fits_->opaque_share(shapes_[i]);
         }
-        hides = worth_hiding(covered, instance_count_);
     }
-    sink_->submit(instance_count_, textured_, hides, fitted ? fits_ : nullptr);
+    sink_->submit(instance_count_, textured_, covered, fitted ? fits_ : nullptr);
     // The region belongs to the GPU until the sink hands it out again.
     records_ = nullptr;
     shapes_ = nullptr;
@@ -87,9 +83,9 @@ SpriteInstance* RecordingSink::begin_batch() {
     return region_.data();
 }
 
-void RecordingSink::submit(std::uint32_t count, bool textured, bool hides, const PictureFits*) {
+void RecordingSink::submit(std::uint32_t count, bool textured, float covered, const PictureFits*) {
     const auto used = static_cast<std::ptrdiff_t>(std::min<std::size_t>(count, region_.size()));
-    batches.push_back(Batch{textured, hides, std::vector<SpriteInstance>(region_.begin(), region_.begin() + used),
+    batches.push_back(Batch{textured, covered, std::vector<SpriteInstance>(region_.begin(), region_.begin() + used),
                             take_shapes_ ? std::vector<std::uint16_t>(shapes_.begin(), shapes_.begin() + used)
                                          : std::vector<std::uint16_t>{}});
 }

@@ -47,24 +47,16 @@ public:
     // draws every record as its whole quad. Asked for after `begin_batch`, valid as long.
     virtual std::uint16_t* batch_shapes() { return nullptr; }
     // Draw the first `count` records of the region with the textured (true) or solid pipeline.
-    // `hides`: the batch's opaque boxes (`PictureFits::opaque_share`) cover enough to be worth
-    // marking first (`RendererState::worth_hiding`), so what the batch covers of itself may be
-    // left out. `fits`: the table its shape numbers index, where they were written; null draws
-    // every record as its whole quad.
-    virtual void submit(std::uint32_t count, bool textured, bool hides, const PictureFits* fits) = 0;
+    // `covered`: how much of the clip square (4 is all of it) the opaque boxes of the batch's
+    // full-alpha sprites cover (`PictureFits::opaque_share`), overlaps counted twice; 0 where no
+    // shapes were found. `fits`: the table its shape numbers index, where they were written; null
+    // draws every record as its whole quad.
+    virtual void submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits) = 0;
 };
 
 class RendererState {
 public:
     static constexpr std::uint32_t max_instances = 65535;
-    // Whether opaque boxes covering `covered` of the clip square (4 is the whole screen) in a batch
-    // of `count` sprites are worth marking first. Measured on a software rasteriser: clearing and
-    // testing depth and marking cost about what six tenths of the screen drawn would, and each
-    // sprite's corners drawn again about an eighty-thousandth of it.
-    static constexpr bool worth_hiding(float covered, std::uint32_t count)
-    {
-        return covered >= 4.0f * (0.6f + float(count) / 80000.0f);
-    }
 
     // With `cull_unseen`, what no pixel can show is left out: sprites whose quad lies wholly
     // outside the clip square, and whatever is still queued when an opaque background colour
@@ -169,7 +161,7 @@ class RecordingSink final : public InstanceSink {
 public:
     struct Batch {
         bool textured;
-        bool hides;
+        float covered;
         std::vector<SpriteInstance> records;
         std::vector<std::uint16_t> shapes;  // empty unless shapes are taken
     };
@@ -179,7 +171,7 @@ public:
 
     SpriteInstance* begin_batch() override;
     std::uint16_t* batch_shapes() override { return take_shapes_ ? shapes_.data() : nullptr; }
-    void submit(std::uint32_t count, bool textured, bool hides, const PictureFits* fits) override;
+    void submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits) override;
 
     std::vector<Batch> batches;
 

@@ -275,6 +275,7 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     }
     std::unique_ptr<GlSink> sink(new GlSink());
     sink->es_ = driver.version.es;
+    sink->hide_covered_ = capabilities->hide_covered;
     take_error();
 
     const std::string_view fragment_sources[] = {solid_fragment_shader_source, textured_fragment_shader_source,
@@ -472,7 +473,7 @@ void GlSink::begin_frame()
 {
     order_ = 0;
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    if (!depth_known_ || depth_framebuffer_ != framebuffer_) {
+    if (hide_covered_ && (!depth_known_ || depth_framebuffer_ != framebuffer_)) {
         // Hiding needs a depth buffer with room for every record's place in the frame.
         const GLenum depth = framebuffer_ == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
         GLint type = GL_NONE;
@@ -486,11 +487,11 @@ void GlSink::begin_frame()
         depth_known_ = true;
         has_depth_ = bits >= 24;
     }
-    frame_open_ = has_depth_;
+    frame_open_ = hide_covered_ && has_depth_;
     depth_cleared_ = false;
 }
 
-void GlSink::submit(std::uint32_t count, bool textured, bool hides, const PictureFits* fits)
+void GlSink::submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits)
 {
     // Only the used records are flushed for the GPU to read.
     const std::size_t first = region_ * region_records + cursor_;
@@ -557,8 +558,10 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides, const Pictur
         waiting_ = current;
         return;
     }
-    const bool hide = frame_open_ && hides && textured && current.first_order + count <= max_order;
+    const bool hide = frame_open_ && textured && worth_hiding(covered, count) &&
+                      current.first_order + count <= max_order;
     if (hide) {
+        hiding_count_ += 1;
         if (!depth_cleared_) {
             // Cleared for the first batch of the frame that hides; before it nothing was marked.
             gl::api.Disable(GL_SCISSOR_TEST);

@@ -57,9 +57,20 @@ public:
 
     SpriteInstance* begin_batch() override;
     std::uint16_t* batch_shapes() override { return batch_shapes_; }
-    void submit(std::uint32_t count, bool textured, bool hides, const PictureFits* fits) override;
+    void submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits) override;
 
-    // A new frame into the framebuffer set: where it has a depth buffer, the frame's batches
+    // Whether opaque boxes covering `covered` of the clip square (4 is the whole screen) in a batch
+    // of `count` sprites are worth marking first, where the driver hides at all
+    // (`Capabilities::hide_covered`). Measured on llvmpipe: clearing and testing depth and marking
+    // cost about what six tenths of the screen drawn would, and each sprite's corners drawn again
+    // about an eighty-thousandth of it.
+    static constexpr bool worth_hiding(float covered, std::uint32_t count)
+    {
+        return covered >= 4.0f * (0.6f + float(count) / 80000.0f);
+    }
+
+    // A new frame into the framebuffer set: where the driver hides (`Capabilities::hide_covered`)
+    // and the framebuffer has a depth buffer, the frame's batches
     // leave out what their own opaque parts cover, and a flat colour waits for the next batch to
     // leave out what its opaque parts cover of it. `end_frame` draws what still waits. A sink never
     // told of frames draws every batch as it comes, whole.
@@ -74,8 +85,10 @@ public:
     void set_scissor(PixelRect scissor) { scissor_ = scissor; }
     void set_framebuffer(GLuint framebuffer) { framebuffer_ = framebuffer; }
 
-    // Submitted draws since creation, for tests and benchmarks.
+    // Submitted draws since creation, and batches drawn after marking their opaque parts, for
+    // tests and benchmarks.
     [[nodiscard]] std::uint64_t draw_count() const { return draw_count_; }
+    [[nodiscard]] std::uint64_t hiding_count() const { return hiding_count_; }
 
 private:
     GlSink() = default;
@@ -103,6 +116,7 @@ private:
     std::array<GLint, 3> first_order_locations_{-1, -1, -1};
     std::array<PixelRect, 3> target_sizes_{};  // the viewport each program last knew
     std::uint32_t order_ = 0;                  // the next record's place in the frame
+    bool hide_covered_ = false;                // the driver is one where hiding pays
     bool frame_open_ = false;                  // begun with a depth buffer to hide with
     bool depth_cleared_ = false;               // since the frame began
     static constexpr std::size_t waiting_pipeline = 0;  // only flat colours wait
@@ -133,6 +147,7 @@ private:
     PixelRect scissor_;
     GLuint framebuffer_ = 0;
     std::uint64_t draw_count_ = 0;
+    std::uint64_t hiding_count_ = 0;
 };
 
 }  // namespace ostrel::renderer

@@ -67,6 +67,8 @@ public:
     [[nodiscard]] const PictureFits& fits() const { return *fits_; }
     // Draw calls submitted since creation.
     [[nodiscard]] std::uint64_t draw_count() const { return sink_->draw_count(); }
+    // Batches drawn after marking their opaque parts, since creation.
+    [[nodiscard]] std::uint64_t hiding_count() const { return sink_->hiding_count(); }
 
 private:
     Renderer() = default;

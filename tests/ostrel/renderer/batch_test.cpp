@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ostrel/src/renderer/batch.hpp"
+#include "ostrel/src/renderer/pipeline.hpp"
 
 namespace ostrel::renderer {
 namespace {
@@ -249,7 +250,7 @@ TEST(Batch, ABatchSaysWhetherItsOpaquePartsAreWorthHidingWith)
         }
         state.flush_buffers();
         ASSERT_EQ(sink.batches.size(), 1u);
-        EXPECT_EQ(sink.batches[0].hides, c.hides);
+        EXPECT_EQ(GlSink::worth_hiding(sink.batches[0].covered, std::uint32_t(c.sprites.size())), c.hides);
     }
 }
 

@@ -339,6 +339,7 @@ TEST_F(FittingTest, LeavingOutWhatCannotShowLeavesEveryMomentAsDrawnPlainly)
     ASSERT_TRUE(make_sink(renderer_->driver(), own));
     renderer::RendererState plain(*own.sink);
     const math::Mat3 view = renderer::view_transform(renderer_->letterbox());
+    const std::uint64_t hidden_before = renderer_->hiding_count();
 
     for (const auto& moment : quillow::moments::all()) {
         SCOPED_TRACE(moment.name);
@@ -360,6 +361,9 @@ TEST_F(FittingTest, LeavingOutWhatCannotShowLeavesEveryMomentAsDrawnPlainly)
         EXPECT_LE(worst, 1) << "at pixel (" << worst_at % width << ", " << worst_at / width << " from the top)";
     }
     EXPECT_GT(renderer_->fits().shapes().size(), 5u) << "the moments' pictures were not fitted";
+    // The moments under a cloud of opaque heads (the intro's start, space) are where covered
+    // fragments are left out; if no batch hid, the comparison above never saw that path.
+    EXPECT_GT(renderer_->hiding_count() - hidden_before, 0u) << "no moment's batch hid what it covers";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, GoldenTest,

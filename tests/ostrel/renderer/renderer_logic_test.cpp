@@ -174,6 +174,32 @@ TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
     }
 }
 
+TEST(Driver, OnlySoftwareRasterisersAndTheBrowserHideWhatOpaquePartsCover)
+{
+    struct Case {
+        const char* renderer;
+        const char* version;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Core Profile) Mesa 22.3.6", true},
+        {"softpipe", "3.3 (Core Profile) Mesa 22.3.6", true},
+        {"SwiftShader Device (LLVM 10.0.0)", "4.5.0", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "4.6 (Core Profile) Mesa 22.3.6", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", "4.6.0 NVIDIA 525.147.05", false},
+        {"WebKit WebGL", "OpenGL ES 3.0 (WebGL 2.0)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        DriverInfo driver;
+        driver.renderer = c.renderer;
+        driver.version = *parse_gl_version(c.version);
+        const auto decided = decide_capabilities(driver);
+        ASSERT_TRUE(decided.has_value());
+        EXPECT_EQ(decided->hide_covered, c.hides);
+    }
+}
+
 TEST(Driver, InstanceBufferFailureIsSaidInPlainWords)
 {
     EXPECT_EQ(instance_buffer_failure(25'165'824, GL_OUT_OF_MEMORY, false),
