@@ -23,6 +23,7 @@
 namespace {
 
 using namespace ostrel::renderer;
+using namespace ostrel::math;
 
 SpriteDrawInfo sprite(const Mat3& view, int i)
 {
@@ -37,7 +38,7 @@ SpriteDrawInfo sprite(const Mat3& view, int i)
 class NullSink final : public InstanceSink {
 public:
     SpriteInstance* begin_batch() override { return region_.get(); }
-    void submit(std::uint32_t count, bool, bool) override { benchmark::DoNotOptimize(region_[count - 1]); }
+    void submit(std::uint32_t count, bool, float, const PictureFits*) override { benchmark::DoNotOptimize(region_[count - 1]); }
 
 private:
     std::unique_ptr<SpriteInstance[]> region_ = std::make_unique<SpriteInstance[]>(RendererState::max_instances);

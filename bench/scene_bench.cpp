@@ -38,6 +38,7 @@ namespace {
 
 using namespace ostrel;
 using namespace ostrel::renderer;
+using namespace ostrel::math;
 
 double wall_ms()
 {
@@ -97,7 +98,7 @@ class NullSink final : public InstanceSink {
 public:
     SpriteInstance* begin_batch() override { return region_.get(); }
     std::uint16_t* batch_shapes() override { return shapes_.get(); }
-    void submit(std::uint32_t count, bool, bool) override
+    void submit(std::uint32_t count, bool, float, const PictureFits*) override
     {
         records += count;
         volatile float sink = region_[count - 1].alpha;
@@ -392,8 +393,7 @@ Cost canonical_sdl(int reps, const std::vector<CanonicalSprite>& sprites, std::s
 [[gnu::noinline]] void draw_frames(scene::Scene& scene, int frames)
 {
     NullSink null;
-    RendererState state(null, true);
-    state.fit_shapes(&sheet_fits());
+    RendererState state(null, true, &sheet_fits());
     const Mat3 view = view_transform(*compute_letterbox(1280, 720, Vec2(quillow::draw::screen_width, quillow::draw::screen_height)));
     for (int i = 0; i < frames; ++i) {
         state.set_base_transform(view);
@@ -511,8 +511,7 @@ int main(int argc, char** argv)
         const auto sprites_queued = textured_records(culled);
 
         NullSink null;
-        RendererState state(null, true);  // culling and shapes, as the renderer does
-        state.fit_shapes(&sheet_fits());
+        RendererState state(null, true, &sheet_fits());  // culling and shapes, as the renderer does
         const Mat3 view = view_transform(renderer.letterbox());
         const Cost engine = measure(std::max(reps, 20), [&] {
             state.set_base_transform(view);

@@ -15,9 +15,9 @@
 
 namespace {
 
-using ostrel::renderer::Mat3;
+using ostrel::math::Mat3;
 using ostrel::renderer::RendererState;
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 // The game area, in game units; the window opens at this size and keeps its shape when resized.
 constexpr float width = 640.0f;
@@ -34,19 +34,6 @@ constexpr std::array<float, 3> flame{1.0f, 0.55f, 0.15f};
 
 constexpr int lantern_count = 3;
 
-// One picture of the sheet, `size` game units across, centred on `place`, tinted `color`.
-void picture(RendererState& state, const Mat3& view, Vec2 place, float size, const std::array<float, 4>& region,
-             const std::array<float, 3>& color, float alpha)
-{
-    state.draw_sprite({
-        .transform = ostrel::renderer::scale(ostrel::renderer::translate(view, place), Vec2(size, size)),
-        .transform_offset = {-0.5f, -0.5f},
-        .tex_coords = region,
-        .color = color,
-        .alpha = alpha,
-    });
-}
-
 // The whole program's logic: how many lanterns burn, and a gentle flicker for those that do.
 class LanternThinker final : public ostrel::scene::SceneThinker {
 public:
@@ -61,13 +48,15 @@ public:
         state.draw_background_color(night);
         for (int i = 0; i < lantern_count; ++i) {
             const Vec2 place(width * static_cast<float>(i + 1) / (lantern_count + 1), height / 2.0f);
+            const Mat3 at = ostrel::math::translate(transform, place);
+            const Mat3 lantern = ostrel::math::scale(at, Vec2(56.0f, 56.0f));
             if (i < lit_) {
                 // The glow breathes a little; the flame itself stays steady.
                 const float breath = 0.45f + 0.05f * static_cast<float>((ticks_ / 8 + i * 3) % 3);
-                picture(state, transform, place, 160.0f, glow, flame, breath);
-                picture(state, transform, place, 56.0f, disc, flame, 1.0f);
+                state.draw_picture(ostrel::math::scale(at, Vec2(160.0f, 160.0f)), glow, breath, flame);
+                state.draw_picture(lantern, disc, 1.0f, flame);
             } else {
-                picture(state, transform, place, 56.0f, disc, unlit, 1.0f);
+                state.draw_picture(lantern, disc, 1.0f, unlit);
             }
         }
     }

@@ -47,7 +47,7 @@ void Entity::think(scene::Scene& scene, gameloop::LoopContext& context)
     for (auto& thinker : *thinkers) thinker->think(*this, scene, context);
 }
 
-void Entity::draw(renderer::RendererState& state, renderer::Mat3& transform)
+void Entity::draw(renderer::RendererState& state, math::Mat3& transform)
 {
     auto thinkers = thinkers_.write("Entities may not draw() recursively!");
     for (auto& thinker : *thinkers) thinker->draw(*this, state, transform);

@@ -7,7 +7,7 @@
 
 #include "ostrel/src/guard.hpp"
 #include "ostrel/src/message.hpp"
-#include "ostrel/src/renderer/mat3.hpp"
+#include "ostrel/src/math.hpp"
 
 namespace ostrel::gameloop {
 class LoopContext;
@@ -28,7 +28,7 @@ class EntityThinker {
 public:
     virtual ~EntityThinker() = default;
     virtual void think(Entity& entity, scene::Scene& scene, gameloop::LoopContext& context) = 0;
-    virtual void draw(Entity& entity, renderer::RendererState& state, renderer::Mat3& transform) = 0;
+    virtual void draw(Entity& entity, renderer::RendererState& state, math::Mat3& transform) = 0;
     virtual void handle_message(const Message& message, Entity& entity, scene::Scene& scene,
                                 gameloop::LoopContext& context);
 };
@@ -42,7 +42,7 @@ public:
 
     void add_thinker(std::unique_ptr<EntityThinker> thinker);
     void think(scene::Scene& scene, gameloop::LoopContext& context);
-    void draw(renderer::RendererState& state, renderer::Mat3& transform);
+    void draw(renderer::RendererState& state, math::Mat3& transform);
     void deliver_message(const Message& message, scene::Scene& scene, gameloop::LoopContext& context);
 
     // Read-only inspection, for tests and tools.

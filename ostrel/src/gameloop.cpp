@@ -173,6 +173,12 @@ void LoopContext::switch_to(std::unique_ptr<scene::Scene> next)
     switch_requested_ = true;
 }
 
+std::unique_ptr<scene::Scene> LoopContext::take_pending()
+{
+    if (!std::exchange(switch_requested_, false)) return nullptr;
+    return std::move(pending_);
+}
+
 bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene)
 {
     if (!context.switch_requested_) {

@@ -30,7 +30,7 @@ bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene);
 // What every think and handle_message call receives.
 class LoopContext {
 public:
-    double tick_rate = 60.0;
+    static constexpr double tick_rate = 60.0;  // think steps per second
     input::Input input;
     // The controllers the input samples; thinkers may ask them to rumble.
     gamepad::Gamepads gamepads;
@@ -41,6 +41,9 @@ public:
     void switch_to(std::unique_ptr<scene::Scene> next);
     // Whether a switch waits for the end of the frame.
     [[nodiscard]] bool switch_requested() const { return switch_requested_; }
+    // Takes the scene asked for and drops the request, so the current scene stays: for tests and
+    // tools that play one scene on its own. Null when no switch waits.
+    std::unique_ptr<scene::Scene> take_pending();
 
 private:
     friend bool switch_scenes(LoopContext& context, std::unique_ptr<scene::Scene>& scene);

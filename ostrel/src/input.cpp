@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "ostrel/src/failure.hpp"
+
 namespace ostrel::input {
 
 namespace {
@@ -54,22 +56,22 @@ void InputAction::add_pad_bind(std::string name)
 
 void Input::add_action(std::string name)
 {
-    actions.insert_or_assign(std::move(name), InputAction{});
+    actions_.insert_or_assign(std::move(name), InputAction{});
 }
 
 void Input::add_bind(std::string action, std::string key)
 {
-    actions[std::move(action)].add_bind(std::move(key));
+    actions_[std::move(action)].add_bind(std::move(key));
 }
 
 void Input::add_pad_bind(std::string action, std::string name)
 {
-    actions[std::move(action)].add_pad_bind(std::move(name));
+    actions_[std::move(action)].add_pad_bind(std::move(name));
 }
 
 void Input::key_went_down(int scancode)
 {
-    if (std::ranges::find(went_down, scancode) == went_down.end()) went_down.push_back(scancode);
+    if (std::ranges::find(went_down_, scancode) == went_down_.end()) went_down_.push_back(scancode);
 }
 
 void Input::update(std::span<const gamepad::PadState> pads)
@@ -82,28 +84,41 @@ void Input::update(std::span<const gamepad::PadState> pads)
 
 void Input::update(std::span<const std::uint8_t> keyboard, std::span<const gamepad::PadState> pads)
 {
-    for (auto& [name, action] : actions) {
+    for (auto& [name, action] : actions_) {
         const bool down =
             std::ranges::any_of(action.binds,
-                                [&](const std::string& key) { return key_down(key, keyboard, went_down); }) ||
+                                [&](const std::string& key) { return key_down(key, keyboard, went_down_); }) ||
             (!pads.empty() &&
              std::ranges::any_of(action.pad_binds, [&](const std::string& pad) { return pad_down(pad, pads); }));
         action.held_before = action.held;
         action.held = down;
     }
-    went_down.clear();
+    went_down_.clear();
 }
 
-bool Input::held(std::string_view action) const
+// A name never added is a mistake in the program (a typo would otherwise never fire), so it ends
+// the program where it is first asked for.
+const InputAction& Input::action(std::string_view name) const
 {
-    const auto found = actions.find(std::string(action));
-    return found != actions.end() && found->second.held;
+    const auto found = actions_.find(std::string(name));
+    if (found == actions_.end()) {
+        std::string reason = "no input action is named \"";
+        reason += name;
+        reason += '"';
+        failure::fatal(reason);
+    }
+    return found->second;
 }
 
-bool Input::pressed(std::string_view action) const
+bool Input::held(std::string_view name) const
 {
-    const auto found = actions.find(std::string(action));
-    return found != actions.end() && found->second.held && !found->second.held_before;
+    return action(name).held;
+}
+
+bool Input::pressed(std::string_view name) const
+{
+    const InputAction& found = action(name);
+    return found.held && !found.held_before;
 }
 
 }  // namespace ostrel::input

@@ -44,11 +44,15 @@ public:
     // The same, from a given keyboard array indexed by scancode (the test seam).
     void update(std::span<const std::uint8_t> keyboard, std::span<const gamepad::PadState> pads = {});
 
+    // Asking about an action never added or bound is a fatal error.
     [[nodiscard]] bool held(std::string_view action) const;
     [[nodiscard]] bool pressed(std::string_view action) const;
+    // The action itself, with its binds; as fatal as the queries for a name never added.
+    [[nodiscard]] const InputAction& action(std::string_view name) const;
 
-    std::unordered_map<std::string, InputAction> actions;
-    std::vector<int> went_down;  // scancodes noted since the last update
+private:
+    std::unordered_map<std::string, InputAction> actions_;
+    std::vector<int> went_down_;  // scancodes noted since the last update
 };
 
 }  // namespace ostrel::input

@@ -5,8 +5,8 @@
 
 namespace ostrel::scene {
 
-void SceneThinker::draw(Scene&, renderer::RendererState&, renderer::Mat3&) {}
-void SceneThinker::post_draw(Scene&, renderer::RendererState&, renderer::Mat3&) {}
+void SceneThinker::draw(Scene&, renderer::RendererState&, math::Mat3&) {}
+void SceneThinker::post_draw(Scene&, renderer::RendererState&, math::Mat3&) {}
 void SceneThinker::handle_message(const Message&, Scene&, gameloop::LoopContext&) {}
 
 Scene::Scene() = default;
@@ -102,7 +102,7 @@ void Scene::deliver_messages(gameloop::LoopContext& context, ThinkerList* held_t
     messages->clear();
 }
 
-void Scene::draw(renderer::RendererState& state, renderer::Mat3 transform)
+void Scene::draw(renderer::RendererState& state, math::Mat3 transform)
 {
     // `transform` is this call's one copy: a thinker that changes it changes it for all that follow.
     auto thinkers = thinkers_.write("Scenes may not draw() recursively!");

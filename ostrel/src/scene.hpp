@@ -10,7 +10,7 @@
 #include "ostrel/src/entity.hpp"
 #include "ostrel/src/guard.hpp"
 #include "ostrel/src/message.hpp"
-#include "ostrel/src/renderer/mat3.hpp"
+#include "ostrel/src/math.hpp"
 
 namespace ostrel::gameloop {
 class LoopContext;
@@ -30,8 +30,8 @@ class SceneThinker {
 public:
     virtual ~SceneThinker() = default;
     virtual void think(Scene& scene, gameloop::LoopContext& context) = 0;
-    virtual void draw(Scene& scene, renderer::RendererState& state, renderer::Mat3& transform);
-    virtual void post_draw(Scene& scene, renderer::RendererState& state, renderer::Mat3& transform);
+    virtual void draw(Scene& scene, renderer::RendererState& state, math::Mat3& transform);
+    virtual void post_draw(Scene& scene, renderer::RendererState& state, math::Mat3& transform);
     virtual void handle_message(const Message& message, Scene& scene, gameloop::LoopContext& context);
 };
 
@@ -51,7 +51,7 @@ public:
 
     void think(gameloop::LoopContext& context);
     void process_messages(gameloop::LoopContext& context);
-    void draw(renderer::RendererState& state, renderer::Mat3 transform);
+    void draw(renderer::RendererState& state, math::Mat3 transform);
 
     // Read-only inspection, for tests and tools; never used while the scene runs.
     [[nodiscard]] std::size_t entity_count() const;           // joined entities

@@ -50,7 +50,7 @@ std::expected<std::unique_ptr<Gameloop>, std::string> Gameloop::create(std::uniq
         .flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI,
         .backdrop = settings.backdrop,
     };
-    const renderer::Vec2 base_size(static_cast<float>(settings.width), static_cast<float>(settings.height));
+    const math::Vec2 base_size(static_cast<float>(settings.width), static_cast<float>(settings.height));
     auto created = renderer::Renderer::create(loop->subsystems_.take_video(), request, base_size, settings.sheet_path);
     if (!created) {
         return std::unexpected("Could not initialize renderer: " + created.error());

@@ -19,7 +19,7 @@ inline constexpr std::array<std::string_view, 8> interact_pad = {
     "a", "b", "x", "y", "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger",
 };
 
-// Registers "interact" with its keys and controller inputs; before the first think step samples them.
+// Registers `interact` with its keys and controller inputs; before the first think step samples them.
 inline void bind(ostrel::input::Input& input)
 {
     input.add_action(std::string(interact));

@@ -1,14 +1,14 @@
 #pragma once
 // The small drawing steps the scenes share: the camera that puts the world's origin at the
-// screen centre, and one sheet picture drawn at a place and size.
+// screen centre, and a sheet picture fixed to the screen at a place and size.
 
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 
 namespace quillow::draw {
 
-using ostrel::renderer::Mat3;
-using ostrel::renderer::Vec2;
+using ostrel::math::Mat3;
+using ostrel::math::Vec2;
 
 // The game's screen in game units: the base size that the engine letterboxes into any window.
 inline constexpr float screen_width = 1280.0f;
@@ -17,16 +17,16 @@ inline constexpr float screen_height = 720.0f;
 // The world's origin at the centre of the screen, drawn `scale` times its size.
 inline Mat3 centred_view(const Mat3& view, float scale)
 {
-    return ostrel::renderer::scale(ostrel::renderer::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)),
-                                   Vec2(scale, scale));
+    return ostrel::math::scale(ostrel::math::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)),
+                               Vec2(scale, scale));
 }
 
 // The same, the world turned by `turn` radians about the centre before it is scaled.
 inline Mat3 centred_view(const Mat3& view, float scale, float turn)
 {
     const Mat3 turned =
-        ostrel::renderer::rotate(ostrel::renderer::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)), turn);
-    return ostrel::renderer::scale(turned, Vec2(scale, scale));
+        ostrel::math::rotate(ostrel::math::translate(view, Vec2(screen_width / 2.0f, screen_height / 2.0f)), turn);
+    return ostrel::math::scale(turned, Vec2(scale, scale));
 }
 
 // How many game units of the screen one unit of `m` spans (its first axis), where `state` maps
@@ -50,25 +50,12 @@ inline Footprint at_least(float size, float least)
     return {least, k * k};
 }
 
-// The sheet picture `picture` on the unit square centred on the origin of `m`, in its own colours.
-inline void picture(ostrel::renderer::RendererState& state, const Mat3& m, const sheet::Rect& picture,
-                    float alpha = 1.0f)
-{
-    state.draw_sprite({
-        .transform = m,
-        .transform_offset = {-0.5f, -0.5f},
-        .tex_coords = picture,
-        .color = {1.0f, 1.0f, 1.0f},
-        .alpha = alpha,
-    });
-}
-
 // A picture fixed to the screen, `size` game units, centred on `place`.
 inline void screen_picture(ostrel::renderer::RendererState& state, Vec2 place, Vec2 size,
                            const sheet::Rect& picture, float alpha)
 {
-    draw::picture(state, ostrel::renderer::scale(ostrel::renderer::translate(state.base_transform(), place), size),
-                  picture, alpha);
+    state.draw_picture(ostrel::math::scale(ostrel::math::translate(state.base_transform(), place), size),
+                       picture, alpha);
 }
 
 }  // namespace quillow::draw

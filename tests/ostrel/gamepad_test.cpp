@@ -1,5 +1,5 @@
 // Game controllers through SDL for real: virtual controllers plugged in and out while the input
-// samples them, buttons and triggers as "interact", and rumble reaching only controllers with
+// samples them, buttons and triggers as "fire", and rumble reaching only controllers with
 // working motors.
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ protected:
         core_ = *core;
         pads = gamepad::Gamepads::start(sdl::Subsystem::init(core_, SDL_INIT_GAMECONTROLLER), console);
         for (const char* name : {"a", "b", "x", "y", "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger"}) {
-            input.add_pad_bind("interact", name);
+            input.add_pad_bind("fire", name);
         }
     }
     void TearDown() override
@@ -72,13 +72,13 @@ TEST_F(GamepadTest, GamepadFaceButtonsAndShouldersPressStartAndBackDoNot)
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
         step();
-        ASSERT_FALSE(input.held("interact"));
+        ASSERT_FALSE(input.held("fire"));
         pad.set_button(c.button, true);
         step();
-        EXPECT_EQ(input.pressed("interact"), c.interacts);
+        EXPECT_EQ(input.pressed("fire"), c.interacts);
         step();
-        EXPECT_EQ(input.held("interact"), c.interacts);
-        EXPECT_FALSE(input.pressed("interact"));
+        EXPECT_EQ(input.held("fire"), c.interacts);
+        EXPECT_FALSE(input.pressed("fire"));
         pad.set_button(c.button, false);
     }
 }
@@ -99,9 +99,9 @@ TEST_F(GamepadTest, GamepadTapBetweenTwoStepsStillCounts)
         }
         for (SDL_Event event; SDL_PollEvent(&event) != 0;) pads.went_down(event);
         step();
-        EXPECT_TRUE(input.pressed("interact"));
+        EXPECT_TRUE(input.pressed("fire"));
         step();
-        EXPECT_FALSE(input.held("interact"));
+        EXPECT_FALSE(input.held("fire"));
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(GamepadTest, GamepadTapNotedBeforeTheControllersMoveStillCounts)
     elsewhere = std::move(pads);
     pads = std::move(elsewhere);
     step();
-    EXPECT_TRUE(input.pressed("interact"));
+    EXPECT_TRUE(input.pressed("fire"));
 }
 
 TEST_F(GamepadTest, GamepadTriggerPastHalfTravelIsHeld)
@@ -128,17 +128,17 @@ TEST_F(GamepadTest, GamepadTriggerPastHalfTravelIsHeld)
         SCOPED_TRACE(SDL_GameControllerGetStringForAxis(trigger));
         pad.set_trigger(trigger, 0.45);
         step();
-        EXPECT_FALSE(input.held("interact"));
+        EXPECT_FALSE(input.held("fire"));
         pad.set_trigger(trigger, 0.55);
         step();
-        EXPECT_TRUE(input.pressed("interact"));
+        EXPECT_TRUE(input.pressed("fire"));
         pad.set_trigger(trigger, 1.0);
         step();
-        EXPECT_TRUE(input.held("interact"));
-        EXPECT_FALSE(input.pressed("interact"));
+        EXPECT_TRUE(input.held("fire"));
+        EXPECT_FALSE(input.pressed("fire"));
         pad.set_trigger(trigger, 0.0);
         step();
-        EXPECT_FALSE(input.held("interact"));
+        EXPECT_FALSE(input.held("fire"));
     }
 }
 
@@ -147,17 +147,17 @@ TEST_F(GamepadTest, GamepadUnpluggedWhileHeldIsReleasedAtTheNextStep)
     auto pad = std::make_unique<VirtualPad>();
     pad->set_button(SDL_CONTROLLER_BUTTON_A, true);
     step();
-    ASSERT_TRUE(input.held("interact"));
+    ASSERT_TRUE(input.held("fire"));
     pad.reset();
     step();
-    EXPECT_FALSE(input.held("interact"));
+    EXPECT_FALSE(input.held("fire"));
     EXPECT_EQ(pads.count(), 0u);
 
     // Plugged in again, held from the start: a new press.
     VirtualPad again;
     again.set_button(SDL_CONTROLLER_BUTTON_A, true);
     step();
-    EXPECT_TRUE(input.pressed("interact"));
+    EXPECT_TRUE(input.pressed("fire"));
 }
 
 TEST_F(GamepadTest, GamepadSecondControllerWorksAlongsideTheFirst)
@@ -166,22 +166,22 @@ TEST_F(GamepadTest, GamepadSecondControllerWorksAlongsideTheFirst)
     VirtualPad second;
     first.set_button(SDL_CONTROLLER_BUTTON_A, true);
     step();
-    EXPECT_TRUE(input.pressed("interact"));
+    EXPECT_TRUE(input.pressed("fire"));
     EXPECT_EQ(pads.count(), 2u);
     // The second joins in and the first lets go: held throughout, never pressed again.
     second.set_trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.0);
     step();
     first.set_button(SDL_CONTROLLER_BUTTON_A, false);
     step();
-    EXPECT_TRUE(input.held("interact"));
-    EXPECT_FALSE(input.pressed("interact"));
+    EXPECT_TRUE(input.held("fire"));
+    EXPECT_FALSE(input.pressed("fire"));
     second.unplug();
     step();
-    EXPECT_FALSE(input.held("interact"));
+    EXPECT_FALSE(input.held("fire"));
     // The first still answers after the second has gone.
     first.set_button(SDL_CONTROLLER_BUTTON_Y, true);
     step();
-    EXPECT_TRUE(input.pressed("interact"));
+    EXPECT_TRUE(input.pressed("fire"));
 }
 
 TEST_F(GamepadTest, GamepadRumbleReachesOnlyWorkingMotorsAndFailuresChangeNothing)
@@ -200,7 +200,7 @@ TEST_F(GamepadTest, GamepadRumbleReachesOnlyWorkingMotorsAndFailuresChangeNothin
     // A failing controller is still an input.
     failing.set_button(SDL_CONTROLLER_BUTTON_B, true);
     step();
-    EXPECT_TRUE(input.pressed("interact"));
+    EXPECT_TRUE(input.pressed("fire"));
 }
 
 }  // namespace

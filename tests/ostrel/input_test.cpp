@@ -6,12 +6,14 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "ostrel/src/input.hpp"
+#include "tests/ostrel/panic_child.hpp"
 
 namespace {
 
@@ -40,7 +42,7 @@ PadState pad(std::initializer_list<SDL_GameControllerButton> buttons,
     return state;
 }
 
-// One update: the keys down and the controllers' states, and what "interact" must then say.
+// One update: the keys down and the controllers' states, and what the action must then say.
 struct Frame {
     Keys keys;
     std::vector<PadState> pads;
@@ -121,14 +123,14 @@ TEST_P(InputSequenceTest, HeldAndPressedFollowKeysAndControllers)
 {
     const Sequence& sequence = GetParam();
     Input input;
-    input.add_action("interact");
-    for (const auto& key : sequence.keys) input.add_bind("interact", key);
-    for (const auto& name : sequence.pad_binds) input.add_pad_bind("interact", name);
+    input.add_action("fire");
+    for (const auto& key : sequence.keys) input.add_bind("fire", key);
+    for (const auto& name : sequence.pad_binds) input.add_pad_bind("fire", name);
     for (std::size_t i = 0; i < sequence.frames.size(); ++i) {
         const Frame& frame = sequence.frames[i];
         input.update(keyboard(frame.keys, sequence.keyboard_length), frame.pads);
-        EXPECT_EQ(input.held("interact"), frame.held) << "update " << i;
-        EXPECT_EQ(input.pressed("interact"), frame.pressed) << "update " << i;
+        EXPECT_EQ(input.held("fire"), frame.held) << "update " << i;
+        EXPECT_EQ(input.pressed("fire"), frame.pressed) << "update " << i;
     }
 }
 
@@ -138,56 +140,64 @@ INSTANTIATE_TEST_SUITE_P(Sequences, InputSequenceTest, testing::ValuesIn(sequenc
 TEST(InputTest, BindsAreUniqueByteForByteInTheOrderAdded)
 {
     Input input;
-    for (const char* key : {"space", "return", "space", "Space", "return", "z"}) input.add_bind("interact", key);
-    for (const char* name : {"a", "lefttrigger", "a", "A"}) input.add_pad_bind("interact", name);
-    EXPECT_EQ(input.actions.at("interact").binds, (std::vector<std::string>{"space", "return", "Space", "z"}));
-    EXPECT_EQ(input.actions.at("interact").pad_binds, (std::vector<std::string>{"a", "lefttrigger", "A"}));
+    for (const char* key : {"space", "return", "space", "Space", "return", "z"}) input.add_bind("fire", key);
+    for (const char* name : {"a", "lefttrigger", "a", "A"}) input.add_pad_bind("fire", name);
+    EXPECT_EQ(input.action("fire").binds, (std::vector<std::string>{"space", "return", "Space", "z"}));
+    EXPECT_EQ(input.action("fire").pad_binds, (std::vector<std::string>{"a", "lefttrigger", "A"}));
 }
 
 TEST(InputTest, AddActionReplacesTheActionWithAFreshOne)
 {
     Input input;
-    input.add_bind("interact", "space");
+    input.add_bind("fire", "space");
     input.add_bind("jump", "z");
     const auto down = keyboard({space, z});
     input.update(down);
     input.update(down);
-    ASSERT_TRUE(input.held("interact"));
+    ASSERT_TRUE(input.held("fire"));
 
-    input.add_pad_bind("interact", "a");
-    input.add_action("interact");
-    EXPECT_TRUE(input.actions.at("interact").binds.empty());
-    EXPECT_TRUE(input.actions.at("interact").pad_binds.empty());
-    EXPECT_FALSE(input.held("interact"));
-    EXPECT_FALSE(input.pressed("interact"));
-    EXPECT_FALSE(input.actions.at("interact").held_before);
+    input.add_pad_bind("fire", "a");
+    input.add_action("fire");
+    EXPECT_TRUE(input.action("fire").binds.empty());
+    EXPECT_TRUE(input.action("fire").pad_binds.empty());
+    EXPECT_FALSE(input.held("fire"));
+    EXPECT_FALSE(input.pressed("fire"));
+    EXPECT_FALSE(input.action("fire").held_before);
     EXPECT_TRUE(input.held("jump"));
 
     input.update(down);
-    EXPECT_FALSE(input.held("interact"));
+    EXPECT_FALSE(input.held("fire"));
 }
 
-TEST(InputTest, UnregisteredActionIsNeitherHeldNorPressedAndIsNotCreated)
+// A misspelt action would otherwise never fire: both queries refuse a name never added.
+TEST(InputDeathTest, AskingAboutAnUnregisteredActionIsFatal)
 {
-    Input input;
-    input.add_bind("interact", "space");
-    input.update(keyboard({space}));
-    EXPECT_FALSE(input.held("jump"));
-    EXPECT_FALSE(input.pressed("jump"));
-    EXPECT_EQ(input.actions.size(), 1u);
+    for (const bool ask_pressed : {false, true}) {
+        EXPECT_EXIT_WITHOUT_BOX(
+            {
+                ostrel::failure::install_panic_hook();
+                Input input;
+                input.add_bind("fire", "space");
+                input.update(keyboard({space}));
+                (void)(ask_pressed ? input.pressed("fier") : input.held("fier"));
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(1),
+            ostrel::test::panic_report("ostrel/src/input.cpp", "no input action is named \"fier\""));
+    }
 }
 
 TEST(InputTest, RepeatedUpdatesOverOneKeyboardStatePressOnlyOnce)
 {
     // Catch-up steps after a slow frame all see the same state.
     Input input;
-    input.add_bind("interact", "x");
+    input.add_bind("fire", "x");
     const auto down = keyboard({SDL_SCANCODE_X});
     int presses = 0;
     for (int step = 0; step < 4; ++step) {
         input.update(down);
-        presses += input.pressed("interact") ? 1 : 0;
-        EXPECT_TRUE(input.held("interact"));
+        presses += input.pressed("fire") ? 1 : 0;
+        EXPECT_TRUE(input.held("fire"));
     }
     EXPECT_EQ(presses, 1);
 }
@@ -196,34 +206,34 @@ TEST(InputTest, ATapBetweenTwoSamplesCountsForOneStep)
 {
     // On a slow frame a key can go down and up again before the next step samples the keyboard.
     Input input;
-    input.add_bind("interact", "z");
+    input.add_bind("fire", "z");
     input.add_bind("other", "space");
     const auto up = keyboard({});
     input.update(up);
     input.key_went_down(SDL_SCANCODE_Z);
     input.key_went_down(SDL_SCANCODE_Z);
     input.update(up);
-    EXPECT_TRUE(input.pressed("interact"));
+    EXPECT_TRUE(input.pressed("fire"));
     EXPECT_FALSE(input.held("other"));
     input.update(up);
-    EXPECT_FALSE(input.held("interact"));
+    EXPECT_FALSE(input.held("fire"));
 
     // A key still down when sampled is held as usual, with one press.
     input.key_went_down(SDL_SCANCODE_Z);
     const auto down = keyboard({z});
     input.update(down);
-    EXPECT_TRUE(input.pressed("interact"));
+    EXPECT_TRUE(input.pressed("fire"));
     input.update(down);
-    EXPECT_TRUE(input.held("interact"));
-    EXPECT_FALSE(input.pressed("interact"));
+    EXPECT_TRUE(input.held("fire"));
+    EXPECT_FALSE(input.pressed("fire"));
 }
 
 TEST(InputTest, UpdateReadsSdlsKeyboardWithoutAWindow)
 {
     Input input;
-    input.add_bind("interact", "space");
+    input.add_bind("fire", "space");
     input.update();
-    EXPECT_FALSE(input.held("interact"));
+    EXPECT_FALSE(input.held("fire"));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using ostrel::entity::Entity;
 using ostrel::entity::EntityThinker;
 using ostrel::entity::Message;
 using ostrel::gameloop::LoopContext;
-using ostrel::renderer::Mat3;
+using ostrel::math::Mat3;
 using ostrel::renderer::RendererState;
 using ostrel::scene::Scene;
 using ostrel::scene::SceneThinker;
@@ -48,7 +48,7 @@ std::string scale_of(const Mat3& transform)
 class NullSink final : public ostrel::renderer::InstanceSink {
 public:
     ostrel::renderer::SpriteInstance* begin_batch() override { return nullptr; }
-    void submit(std::uint32_t, bool, bool) override {}
+    void submit(std::uint32_t, bool, float, const ostrel::renderer::PictureFits*) override {}
 };
 
 class SceneProbe final : public SceneThinker {
@@ -278,7 +278,7 @@ TEST_F(SceneTest, OneTransformIsSharedByAllDrawsOfAFrame)
     Scene scene;
     int frame = 0;
     probes.add_scene_probe(scene, "S1").on_draw = [&](Scene&, RendererState&, Mat3& transform) {
-        if (frame == 1) transform = ostrel::renderer::scale(transform, ostrel::renderer::Vec2(2.0f, 2.0f));
+        if (frame == 1) transform = ostrel::math::scale(transform, ostrel::math::Vec2(2.0f, 2.0f));
     };
     probes.add_scene_probe(scene, "S2");
     scene.add_entity(probes.entity(0, {"E1a", "E1b"}));

@@ -40,11 +40,8 @@ void Player::tick(bool interact)
     keyboard[interact_scancode()] = interact ? 1 : 0;
     context.input.update(keyboard);
     scene->think(context);
-    if (context.switch_requested()) {
-        // The next scene lands here instead of being played, and goes.
-        auto dropped = std::make_unique<ostrel::scene::Scene>();
-        ostrel::gameloop::switch_scenes(context, dropped);
-    }
+    // The next scene is not played: it goes as soon as it is asked for.
+    context.take_pending();
     ++ticks;
 }
 
@@ -137,7 +134,7 @@ std::vector<ostrel::renderer::RecordingSink::Batch> draw(ostrel::scene::Scene& s
 {
     ostrel::renderer::RecordingSink sink;
     ostrel::renderer::RendererState state(sink);
-    scene.draw(state, ostrel::renderer::Mat3(1.0f));
+    scene.draw(state, ostrel::math::Mat3(1.0f));
     state.flush_buffers();
     return std::move(sink.batches);
 }

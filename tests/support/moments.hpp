@@ -21,7 +21,7 @@ namespace quillow::moments {
 
 inline constexpr std::uint64_t seed = 20240611;
 
-// The key a scripted player presses: the first key "interact" is bound to, as SDL numbers it.
+// The key a scripted player presses: the first key `controls::interact` is bound to, as SDL numbers it.
 std::size_t interact_scancode();
 
 // Every sound request in order, as text ("sound 2", "music data/OST.ogg", "fade 1667").

@@ -269,7 +269,7 @@ int main(int argc, char** argv)
         window.width = request->width;
         window.height = request->height;
         auto renderer = ostrel::renderer::Renderer::create(
-            std::move(*video), window, ostrel::renderer::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
+            std::move(*video), window, ostrel::math::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
             quillow::sheet::file);
         if (!renderer) throw std::runtime_error(renderer.error());
         for (const Shot* shot : request->shots) {

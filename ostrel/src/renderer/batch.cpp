@@ -21,6 +21,12 @@ constexpr SpriteInstance background_record(const std::array<float, 4>& color) {
 
 }  // namespace
 
+RendererState::RendererState(InstanceSink& sink, bool cull_unseen, PictureFits* fits)
+    : sink_(&sink),
+      fits_(fits),
+      pictures_(fits != nullptr ? std::make_unique_for_overwrite<Noted[]>(max_instances) : nullptr),
+      cull_unseen_(cull_unseen) {}
+
 void RendererState::open_region() {
     records_ = sink_->begin_batch();
     shapes_ = fits_ != nullptr ? sink_->batch_shapes() : nullptr;
@@ -53,37 +59,20 @@ void RendererState::draw_background_color(const std::array<float, 4>& color) {
     textured_ = false;
 }
 
-void RendererState::fit_shapes(PictureFits* fits) {
-    flush_buffers();
-    fits_ = fits;
-    if (fits_ == nullptr) {
-        pictures_.reset();
-    } else if (pictures_ == nullptr) {
-        pictures_ = std::make_unique_for_overwrite<Noted[]>(max_instances);
-    }
-}
-
 void RendererState::flush_buffers() {
     if (instance_count_ == 0) {
         return;
     }
-    bool hides = false;
-    if (shapes_ != nullptr && textured_) {
-        if (pictures_ != nullptr) {
-            // How much of the screen the batch's opaque boxes cover, counting overlaps: marking them
-            // first costs every sprite's corners again, which pays only where they hide a lot.
-            float covered = 0.0f;
-            for (std::uint32_t i = 0; i < instance_count_; ++i) {
-                shapes_[i] = fits_->shape_of(pictures_[i].tex_coords);
-                covered += pictures_[i].cover * fits_->opaque_share(shapes_[i]);
-            }
-            hides = worth_hiding(covered, instance_count_);
-        } else {
-            // Fitting was turned off while a batch was open.
-            std::fill_n(shapes_, instance_count_, PictureFits::whole_quad);
+    // Shapes are taken only with fits (`open_region`).
+    const bool fitted = shapes_ != nullptr && textured_;
+    float covered = 0.0f;
+    if (fitted) {
+        for (std::uint32_t i = 0; i < instance_count_; ++i) {
+            shapes_[i] = fits_->shape_of(pictures_[i].tex_coords);
+            covered += pictures_[i].cover * fits_->opaque_share(shapes_[i]);
         }
     }
-    sink_->submit(instance_count_, textured_, hides);
+    sink_->submit(instance_count_, textured_, covered, fitted ? fits_ : nullptr);
     // The region belongs to the GPU until the sink hands it out again.
     records_ = nullptr;
     shapes_ = nullptr;
@@ -94,9 +83,9 @@ SpriteInstance* RecordingSink::begin_batch() {
     return region_.data();
 }
 
-void RecordingSink::submit(std::uint32_t count, bool textured, bool hides) {
+void RecordingSink::submit(std::uint32_t count, bool textured, float covered, const PictureFits*) {
     const auto used = static_cast<std::ptrdiff_t>(std::min<std::size_t>(count, region_.size()));
-    batches.push_back(Batch{textured, hides, std::vector<SpriteInstance>(region_.begin(), region_.begin() + used),
+    batches.push_back(Batch{textured, covered, std::vector<SpriteInstance>(region_.begin(), region_.begin() + used),
                             take_shapes_ ? std::vector<std::uint16_t>(shapes_.begin(), shapes_.begin() + used)
                                          : std::vector<std::uint16_t>{}});
 }

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "ostrel/src/renderer/fit.hpp"
-#include "ostrel/src/renderer/mat3.hpp"
+#include "ostrel/src/math.hpp"
 
 namespace ostrel::renderer {
 
 struct SpriteDrawInfo {
-    Mat3 transform{1.0f};                          // quad space to clip space
+    math::Mat3 transform{1.0f};                          // quad space to clip space
     std::array<float, 2> transform_offset{-0.5f, -0.5f};  // added to the quad corner first
     std::array<float, 4> tex_coords{};             // sheet rectangle x, y, w, h (normalised)
     std::array<float, 3> color{1.0f, 1.0f, 1.0f};  // linear-light multipliers
@@ -47,43 +47,46 @@ public:
     // draws every record as its whole quad. Asked for after `begin_batch`, valid as long.
     virtual std::uint16_t* batch_shapes() { return nullptr; }
     // Draw the first `count` records of the region with the textured (true) or solid pipeline.
-    // `hides`: the batch's opaque boxes (`PictureFits::opaque_share`) cover enough to be worth
-    // marking first (`RendererState::worth_hiding`), so what the batch covers of itself may be
-    // left out.
-    virtual void submit(std::uint32_t count, bool textured, bool hides) = 0;
+    // `covered`: how much of the clip square (4 is all of it) the opaque boxes of the batch's
+    // full-alpha sprites cover (`PictureFits::opaque_share`), overlaps counted twice; 0 where no
+    // shapes were found. `fits`: the table its shape numbers index, where they were written; null
+    // draws every record as its whole quad.
+    virtual void submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits) = 0;
 };
 
 class RendererState {
 public:
     static constexpr std::uint32_t max_instances = 65535;
-    // Whether opaque boxes covering `covered` of the clip square (4 is the whole screen) in a batch
-    // of `count` sprites are worth marking first. Measured on a software rasteriser: clearing and
-    // testing depth and marking cost about what six tenths of the screen drawn would, and each
-    // sprite's corners drawn again about an eighty-thousandth of it.
-    static constexpr bool worth_hiding(float covered, std::uint32_t count)
-    {
-        return covered >= 4.0f * (0.6f + float(count) / 80000.0f);
-    }
 
     // With `cull_unseen`, what no pixel can show is left out: sprites whose quad lies wholly
     // outside the clip square, and whatever is still queued when an opaque background colour
     // covers it. Without, every record is queued, which is what logic tests recording the draws
-    // want.
-    explicit RendererState(InstanceSink& sink, bool cull_unseen = false)
-        : sink_(&sink), cull_unseen_(cull_unseen) {}
-
-    // Gives each sprite the shape its picture covers, where the sink takes shapes; null draws
-    // every sprite whole. The fits outlive the state. What is queued is sent first.
-    void fit_shapes(PictureFits* fits);
+    // want. With `fits` (which outlive the state), each sprite is given the shape its picture
+    // covers, where the sink takes shapes; without, every sprite is drawn whole.
+    explicit RendererState(InstanceSink& sink, bool cull_unseen = false, PictureFits* fits = nullptr);
     // Inlined into the caller: its SpriteDrawInfo then never needs to exist in memory.
     [[gnu::always_inline]] inline void draw_sprite(const SpriteDrawInfo& sprite);
+    // The usual sprite: the sheet picture at `tex_coords` on the unit square centred on the origin
+    // of `m`, tinted `color`.
+    [[gnu::always_inline]] void draw_picture(const math::Mat3& m, const std::array<float, 4>& tex_coords,
+                                             float alpha = 1.0f,
+                                             const std::array<float, 3>& color = {1.0f, 1.0f, 1.0f})
+    {
+        draw_sprite({
+            .transform = m,
+            .transform_offset = {-0.5f, -0.5f},
+            .tex_coords = tex_coords,
+            .color = color,
+            .alpha = alpha,
+        });
+    }
     void draw_background_color(const std::array<float, 4>& color);
     void flush_buffers();
 
     // The frame's view transform: set by whoever draws the frame, read by thinkers that draw
     // fixed to the screen.
-    [[nodiscard]] const Mat3& base_transform() const { return base_transform_; }
-    void set_base_transform(const Mat3& view) { base_transform_ = view; }
+    [[nodiscard]] const math::Mat3& base_transform() const { return base_transform_; }
+    void set_base_transform(const math::Mat3& view) { base_transform_ = view; }
     // Records queued since the last flush, and whether they are sprites rather than flat colour.
     [[nodiscard]] std::uint32_t instance_count() const { return instance_count_; }
     [[nodiscard]] bool textured() const { return textured_; }
@@ -106,7 +109,7 @@ private:
     std::unique_ptr<Noted[]> pictures_;
     SpriteInstance* records_ = nullptr;  // the current batch region, null until written
     std::uint16_t* shapes_ = nullptr;    // beside it, where shapes are taken
-    Mat3 base_transform_{1.0f};
+    math::Mat3 base_transform_{1.0f};
     std::uint32_t instance_count_ = 0;
     bool textured_ = true;
     bool cull_unseen_ = false;
@@ -117,7 +120,7 @@ private:
 // absolute edge vectors as extent; the box only grows by rounding at the last bit, which no pixel
 // centre is close enough to the edge to notice. A quad touching an edge is kept; so is anything
 // with a NaN, since no comparison with it holds.
-inline bool outside_clip(const Mat3& m, const std::array<float, 2>& offset)
+inline bool outside_clip(const math::Mat3& m, const std::array<float, 2>& offset)
 {
     const float u = offset[0] + 0.5f;
     const float v = offset[1] + 0.5f;
@@ -130,7 +133,7 @@ inline bool outside_clip(const Mat3& m, const std::array<float, 2>& offset)
 
 inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
 {
-    const Mat3& m = sprite.transform;
+    const math::Mat3& m = sprite.transform;
     // Nothing of it can reach a pixel; the draw order of what remains is unchanged.
     if (cull_unseen_ && outside_clip(m, sprite.transform_offset)) {
         return;
@@ -158,7 +161,7 @@ class RecordingSink final : public InstanceSink {
 public:
     struct Batch {
         bool textured;
-        bool hides;
+        float covered;
         std::vector<SpriteInstance> records;
         std::vector<std::uint16_t> shapes;  // empty unless shapes are taken
     };
@@ -168,7 +171,7 @@ public:
 
     SpriteInstance* begin_batch() override;
     std::uint16_t* batch_shapes() override { return take_shapes_ ? shapes_.data() : nullptr; }
-    void submit(std::uint32_t count, bool textured, bool hides) override;
+    void submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits) override;
 
     std::vector<Batch> batches;
 

@@ -22,6 +22,7 @@ std::expected<Capabilities, std::string> decide_capabilities(const DriverInfo& d
                                    ", but the game needs OpenGL ES 3.0 to draw; driver: " + describe_driver(driver));
         }
         chosen.copied_ring = true;
+        chosen.hide_covered = true;
         return chosen;
     }
     if (!driver.version_at_least(3, 3)) {
@@ -35,6 +36,9 @@ std::expected<Capabilities, std::string> decide_capabilities(const DriverInfo& d
     const bool sync = driver.version_at_least(3, 2) || driver.has_extension("GL_ARB_sync");
     const bool storage = driver.version_at_least(4, 4) || driver.has_extension("GL_ARB_buffer_storage");
     chosen.persistent_ring = sync && storage;
+    for (const std::string_view software : {"llvmpipe", "softpipe", "SwiftShader"}) {
+        if (driver.renderer.find(software) != std::string::npos) chosen.hide_covered = true;
+    }
     return chosen;
 }
 

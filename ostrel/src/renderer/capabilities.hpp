@@ -20,6 +20,12 @@ struct Capabilities {
     // OpenGL ES as the browser gives it (WebGL 2) maps no buffers: each batch is written to memory
     // of the sink's own and copied into the ring, which is still orphaned when it wraps.
     bool copied_ring = false;
+    // A batch whose full-alpha sprites' opaque parts cover much of the screen marks them in depth
+    // first and then shades only what they leave uncovered (`GlSink`). That pays where every
+    // fragment costs the CPU: on the software rasterisers it was measured on (llvmpipe, softpipe,
+    // SwiftShader) and in the browser, whose WebGL names no driver and which draws in software
+    // where it was measured. Elsewhere it is untried and left out.
+    bool hide_covered = false;
 };
 
 // Instanced attribute divisors (OpenGL 3.3 or GL_ARB_instanced_arrays) are indispensable; their

@@ -4,7 +4,7 @@
 
 namespace ostrel::renderer {
 
-std::optional<Letterbox> compute_letterbox(int width, int height, Vec2 base_size)
+std::optional<Letterbox> compute_letterbox(int width, int height, math::Vec2 base_size)
 {
     if (width <= 0 || height <= 0) {
         return std::nullopt;
@@ -32,11 +32,11 @@ std::optional<Letterbox> compute_letterbox(int width, int height, Vec2 base_size
     return box;
 }
 
-Mat3 view_transform(const Letterbox& letterbox)
+math::Mat3 view_transform(const Letterbox& letterbox)
 {
-    const Vec2 v = letterbox.view_size;
-    const Vec2 o = letterbox.view_offset;
-    Mat3 m(1.0f);
+    const math::Vec2 v = letterbox.view_size;
+    const math::Vec2 o = letterbox.view_offset;
+    math::Mat3 m(1.0f);
     m[0] = {2.0f / v.x, 0.0f, 0.0f};
     m[1] = {0.0f, -2.0f / v.y, 0.0f};
     m[2] = {2.0f * o.x / v.x - 1.0f, 1.0f - 2.0f * o.y / v.y, 1.0f};

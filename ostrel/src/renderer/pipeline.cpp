@@ -9,6 +9,7 @@
 
 #include "ostrel/src/failure.hpp"
 #include "ostrel/src/renderer/capabilities.hpp"
+#include "ostrel/src/renderer/shader.hpp"
 
 namespace ostrel::renderer {
 
@@ -164,15 +165,6 @@ const std::string_view mark_fragment_shader_source =
     "    TargetScreen = vec4(0.0);\n"
     "}\n";
 
-std::string shader_text(std::string_view source, bool es)
-{
-    constexpr std::string_view desktop = "#version 140\n";
-    if (!es || !source.starts_with(desktop)) return std::string(source);
-    // The vertex shader reads the shape table's 32-bit floats; samplers are low precision unless said.
-    return "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n" +
-           std::string(source.substr(desktop.size()));
-}
-
 namespace {
 
 struct InstanceAttribute {
@@ -212,36 +204,6 @@ constexpr GLsizei octagon_index_count = 18;
 constexpr GLsizei corner_index_count = 6;
 static_assert(std::size(shape_indices) == octagon_index_count + corner_index_count);
 
-// A shader's or program's info log, through the matching pair of GL queries.
-template <class GetIv, class GetLog>
-std::string info_log(GLuint object, GetIv get_iv, GetLog get_log)
-{
-    GLint size = 0;
-    get_iv(object, GL_INFO_LOG_LENGTH, &size);
-    std::string log(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-    get_log(object, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
-    return log;
-}
-
-std::expected<gl::Shader, std::string> compile(GLenum kind, std::string_view source, bool es)
-{
-    gl::Shader shader(gl::api.CreateShader(kind));
-    const std::string full = shader_text(source, es);
-    const GLchar* text = full.data();
-    const auto length = static_cast<GLint>(full.size());
-    gl::api.ShaderSource(shader.get(), 1, &text, &length);
-    gl::api.CompileShader(shader.get());
-    GLint ok = GL_FALSE;
-    gl::api.GetShaderiv(shader.get(), GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        const char* what = kind == GL_VERTEX_SHADER ? "vertex" : "fragment";
-        return std::unexpected(std::string("failed to compile ") + what + " shader: " +
-                               info_log(shader.get(), gl::api.GetShaderiv, gl::api.GetShaderInfoLog));
-    }
-    return shader;
-}
-
 bool is_known_input(std::string_view name)
 {
     if (name == "a_Position" || name == "a_Cut" || name == "a_Shape") return true;
@@ -255,28 +217,15 @@ std::expected<gl::Program, std::string> link(std::string_view fragment_source, b
 {
     std::string vertex_source(vertex_shader_source);
     if (mark_opaque) vertex_source.insert(vertex_source.find('\n') + 1, "#define MARK_OPAQUE\n");
-    auto vertex = compile(GL_VERTEX_SHADER, vertex_source, es);
-    if (!vertex) return std::unexpected(vertex.error());
-    auto fragment = compile(GL_FRAGMENT_SHADER, fragment_source, es);
-    if (!fragment) return std::unexpected(fragment.error());
-
-    gl::Program program(gl::api.CreateProgram());
-    gl::api.AttachShader(program.get(), vertex->get());
-    gl::api.AttachShader(program.get(), fragment->get());
-    // Both programs share these locations, so one vertex array serves both pipelines.
-    gl::api.BindAttribLocation(program.get(), position_location, "a_Position");
-    gl::api.BindAttribLocation(program.get(), cut_location, "a_Cut");
+    // Every program shares these locations, so one vertex array serves them all.
+    std::vector<AttributeLocation> locations = {{position_location, "a_Position"}, {cut_location, "a_Cut"}};
     for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
-        gl::api.BindAttribLocation(program.get(), first_instance_location + i, instance_attributes[i].name);
+        locations.push_back({first_instance_location + i, instance_attributes[i].name});
     }
-    gl::api.BindAttribLocation(program.get(), shape_location, "a_Shape");
-    gl::api.LinkProgram(program.get());
-    GLint ok = GL_FALSE;
-    gl::api.GetProgramiv(program.get(), GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        return std::unexpected("failed to link program: " +
-                               info_log(program.get(), gl::api.GetProgramiv, gl::api.GetProgramInfoLog));
-    }
+    locations.push_back({shape_location, "a_Shape"});
+    auto built = build_program(vertex_source, fragment_source, es, locations);
+    if (!built) return std::unexpected(built.error());
+    gl::Program program = std::move(*built);
 
     GLint active = 0;
     gl::api.GetProgramiv(program.get(), GL_ACTIVE_ATTRIBUTES, &active);
@@ -326,6 +275,7 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     }
     std::unique_ptr<GlSink> sink(new GlSink());
     sink->es_ = driver.version.es;
+    sink->hide_covered_ = capabilities->hide_covered;
     take_error();
 
     const std::string_view fragment_sources[] = {solid_fragment_shader_source, textured_fragment_shader_source,
@@ -493,15 +443,9 @@ SpriteInstance* GlSink::begin_batch()
     return mapping_;
 }
 
-std::uint16_t* GlSink::batch_shapes()
+void GlSink::upload_new_shapes(const PictureFits& fits)
 {
-    shapes_taken_ = true;
-    return batch_shapes_;
-}
-
-void GlSink::upload_new_shapes()
-{
-    const auto& shapes = fits_->shapes();
+    const auto& shapes = fits.shapes();
     if (uploaded_shapes_ == shapes.size()) return;
     const std::size_t count = shapes.size() - uploaded_shapes_;
     // Row 2 L holds the boxes at level L, row 2 L + 1 the cuts, row 2 fitted_levels + L the opaque boxes.
@@ -529,7 +473,7 @@ void GlSink::begin_frame()
 {
     order_ = 0;
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    if (!depth_known_ || depth_framebuffer_ != framebuffer_) {
+    if (hide_covered_ && (!depth_known_ || depth_framebuffer_ != framebuffer_)) {
         // Hiding needs a depth buffer with room for every record's place in the frame.
         const GLenum depth = framebuffer_ == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
         GLint type = GL_NONE;
@@ -543,19 +487,19 @@ void GlSink::begin_frame()
         depth_known_ = true;
         has_depth_ = bits >= 24;
     }
-    frame_open_ = has_depth_;
+    frame_open_ = hide_covered_ && has_depth_;
     depth_cleared_ = false;
 }
 
-void GlSink::submit(std::uint32_t count, bool textured, bool hides)
+void GlSink::submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits)
 {
     // Only the used records are flushed for the GPU to read.
     const std::size_t first = region_ * region_records + cursor_;
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(SpriteInstance));
     const auto shape_bytes = static_cast<GLsizeiptr>(count * sizeof(std::uint16_t));
     gl::api.BindVertexArray(vertex_array_.get());
-    if (!textured || fits_ == nullptr || !shapes_taken_) {
-        // Flat colour, and sprites nobody fitted, are drawn whole; the shape stream was not written.
+    if (fits == nullptr) {
+        // Flat colour, and sprites drawn without fits, are drawn whole; their shapes were not written.
         std::fill_n(batch_shapes_, count, PictureFits::whole_quad);
     }
     gl::api.BindBuffer(GL_ARRAY_BUFFER, shape_ring_.get());
@@ -570,7 +514,6 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides)
         gl::api.UnmapBuffer(GL_ARRAY_BUFFER);
     }
     batch_shapes_ = nullptr;
-    shapes_taken_ = false;
     gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
     if (persistent_) {
         gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)), bytes);
@@ -582,7 +525,7 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides)
         mapping_ = nullptr;
     }
     cursor_ += count;
-    if (fits_ != nullptr) upload_new_shapes();
+    if (fits != nullptr) upload_new_shapes(*fits);
 
     gl::api.ActiveTexture(GL_TEXTURE1);
     gl::api.BindTexture(GL_TEXTURE_2D, shape_table_.get());
@@ -615,8 +558,10 @@ void GlSink::submit(std::uint32_t count, bool textured, bool hides)
         waiting_ = current;
         return;
     }
-    const bool hide = frame_open_ && hides && textured && fits_ != nullptr && current.first_order + count <= max_order;
+    const bool hide = frame_open_ && textured && worth_hiding(covered, count) &&
+                      current.first_order + count <= max_order;
     if (hide) {
+        hiding_count_ += 1;
         if (!depth_cleared_) {
             // Cleared for the first batch of the frame that hides; before it nothing was marked.
             gl::api.Disable(GL_SCISSOR_TEST);

@@ -43,10 +43,6 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// A shader's text for the context: the sources are written in GLSL 1.40; OpenGL ES reads the same
-// text as GLSL ES 3.00, whose only difference that matters here is the default float precision.
-std::string shader_text(std::string_view source, bool es);
-
 // Draws queued records with real GL, straight from the ring. With GL_ARB_buffer_storage the
 // ring is mapped once for the whole run, and leaving a region fences it: the CPU waits only when
 // it comes back to a region the GPU may still be reading, a whole ring later. Without it each
@@ -60,18 +56,26 @@ public:
     static std::expected<std::unique_ptr<GlSink>, std::string> create(const DriverInfo& driver);
 
     SpriteInstance* begin_batch() override;
-    std::uint16_t* batch_shapes() override;
-    void submit(std::uint32_t count, bool textured, bool hides) override;
+    std::uint16_t* batch_shapes() override { return batch_shapes_; }
+    void submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits) override;
 
-    // A new frame into the framebuffer set: where it has a depth buffer, the frame's batches
+    // Whether opaque boxes covering `covered` of the clip square (4 is the whole screen) in a batch
+    // of `count` sprites are worth marking first, where the driver hides at all
+    // (`Capabilities::hide_covered`). Measured on llvmpipe: clearing and testing depth and marking
+    // cost about what six tenths of the screen drawn would, and each sprite's corners drawn again
+    // about an eighty-thousandth of it.
+    static constexpr bool worth_hiding(float covered, std::uint32_t count)
+    {
+        return covered >= 4.0f * (0.6f + float(count) / 80000.0f);
+    }
+
+    // A new frame into the framebuffer set: where the driver hides (`Capabilities::hide_covered`)
+    // and the framebuffer has a depth buffer, the frame's batches
     // leave out what their own opaque parts cover, and a flat colour waits for the next batch to
     // leave out what its opaque parts cover of it. `end_frame` draws what still waits. A sink never
     // told of frames draws every batch as it comes, whole.
     void begin_frame();
     void end_frame();
-
-    // Where the shapes numbered in the batches are found; the fits outlive the sink.
-    void use_fits(const PictureFits& fits) { fits_ = &fits; }
 
     // What every draw binds besides the pipeline objects: the sheet's texture and sampler (0 when
     // the texture carries its own filtering), the whole main colour target and the letterbox, and
@@ -81,8 +85,10 @@ public:
     void set_scissor(PixelRect scissor) { scissor_ = scissor; }
     void set_framebuffer(GLuint framebuffer) { framebuffer_ = framebuffer; }
 
-    // Submitted draws since creation, for tests and benchmarks.
+    // Submitted draws since creation, and batches drawn after marking their opaque parts, for
+    // tests and benchmarks.
     [[nodiscard]] std::uint64_t draw_count() const { return draw_count_; }
+    [[nodiscard]] std::uint64_t hiding_count() const { return hiding_count_; }
 
 private:
     GlSink() = default;
@@ -99,7 +105,7 @@ private:
     // Moves on to the next region of the ring, once the current one has no room for a full batch.
     void next_region();
     // Copies shapes found since the last draw into the table the vertex shader reads.
-    void upload_new_shapes();
+    void upload_new_shapes(const PictureFits& fits);
 
     static constexpr std::size_t mark_pipeline = 2;
     // Records a frame can place apart in depth: 2^22, the depth buffer's 24 bits with room to spare.
@@ -110,6 +116,7 @@ private:
     std::array<GLint, 3> first_order_locations_{-1, -1, -1};
     std::array<PixelRect, 3> target_sizes_{};  // the viewport each program last knew
     std::uint32_t order_ = 0;                  // the next record's place in the frame
+    bool hide_covered_ = false;                // the driver is one where hiding pays
     bool frame_open_ = false;                  // begun with a depth buffer to hide with
     bool depth_cleared_ = false;               // since the frame began
     static constexpr std::size_t waiting_pipeline = 0;  // only flat colours wait
@@ -120,7 +127,6 @@ private:
     gl::Buffer ring_;
     gl::Buffer shape_ring_;
     gl::Texture shape_table_;
-    const PictureFits* fits_ = nullptr;
     std::size_t uploaded_shapes_ = 1;  // shape 0, the whole quad, is never read from the table
     gl::Buffer quad_;
     gl::Buffer indices_;
@@ -135,13 +141,13 @@ private:
     std::uint16_t* shape_mapping_ = nullptr;  // persistent: the whole shape ring
     std::unique_ptr<std::uint16_t[]> shape_copy_;  // the batch's shape numbers when the ring is copied
     std::uint16_t* batch_shapes_ = nullptr;   // the open batch's shape numbers
-    bool shapes_taken_ = false;               // whether the batch's writer asked for them
     GLuint texture_ = 0;
     GLuint sampler_ = 0;
     PixelRect viewport_;
     PixelRect scissor_;
     GLuint framebuffer_ = 0;
     std::uint64_t draw_count_ = 0;
+    std::uint64_t hiding_count_ = 0;
 };
 
 }  // namespace ostrel::renderer

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "ostrel/src/failure.hpp"
-#include "ostrel/src/scene.hpp"
 
 namespace ostrel::renderer {
 
@@ -40,13 +39,13 @@ void show_backdrop(SDL_Window* window, std::array<float, 4> backdrop, bool encod
 
 std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subsystem video,
                                                                        const WindowRequest& request,
-                                                                       Vec2 base_size, const std::string& sheet_path)
+                                                                       math::Vec2 base_size, const std::string& sheet_path)
 {
     std::unique_ptr<Renderer> r(new Renderer());
     r->video_ = std::move(video);
     r->base_size_ = base_size;
     // Kept while the framebuffer is empty: the game area as it is.
-    r->letterbox_ = {base_size, Vec2(0.0f, 0.0f),
+    r->letterbox_ = {base_size, math::Vec2(0.0f, 0.0f),
                      {0, 0, static_cast<std::uint16_t>(base_size.x), static_cast<std::uint16_t>(base_size.y)}};
 
     auto window = create_window(request);
@@ -94,7 +93,9 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
             return std::unexpected(init_failed + target.error());
         }
         r->srgb_target_ = std::move(*target);
-        r->srgb_target_->resize(width, height);
+        if (auto sized = r->srgb_target_->resize(width, height); !sized) {
+            return std::unexpected(init_failed + sized.error());
+        }
         r->sink_->set_framebuffer(r->srgb_target_->framebuffer());
     }
 
@@ -109,12 +110,10 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     r->sheet_ = std::move(*sheet);
     r->sink_->use_sheet(r->sheet_.texture.get(), r->sheet_.sampler.get());
     r->fits_ = std::make_unique<PictureFits>(*image);
-    r->sink_->use_fits(*r->fits_);
 
     // What cannot reach the screen is not sent to the GPU, and sprites are drawn as far as their
     // pictures cover.
-    r->state_.emplace(*r->sink_, true);
-    r->state_->fit_shapes(r->fits_.get());
+    r->state_.emplace(*r->sink_, true, r->fits_.get());
     r->apply_letterbox(width, height);
     return r;
 }
@@ -127,9 +126,6 @@ void Renderer::set_targets(int width, int height, int samples)
     samples_ = samples;
     if (sink_) {
         sink_->set_viewport(target_);
-    }
-    if (srgb_target_) {
-        srgb_target_->resize(width, height);
     }
 }
 
@@ -151,11 +147,14 @@ void Renderer::resize()
     if (target_.width != static_cast<std::uint16_t>(width) || target_.height != static_cast<std::uint16_t>(height) ||
         *samples != samples_) {
         set_targets(width, height, *samples);
+        if (srgb_target_) {
+            if (auto sized = srgb_target_->resize(width, height); !sized) failure::fatal(sized.error());
+        }
     }
     apply_letterbox(width, height);
 }
 
-std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
+math::Mat3 Renderer::begin_frame()
 {
     // The clear covers the whole framebuffer, bars included.
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, srgb_target_ ? srgb_target_->framebuffer() : 0);
@@ -166,9 +165,13 @@ std::optional<FramePixels> Renderer::draw(scene::Scene& scene, bool capture)
     gl::api.Clear(GL_COLOR_BUFFER_BIT);
     sink_->begin_frame();
 
-    const Mat3 view = view_transform(letterbox_);
+    const math::Mat3 view = view_transform(letterbox_);
     state_->set_base_transform(view);
-    scene.draw(*state_, view);
+    return view;
+}
+
+std::optional<FramePixels> Renderer::end_frame(bool capture)
+{
     state_->flush_buffers();
     sink_->end_frame();
     if (srgb_target_) srgb_target_->present();

@@ -2,6 +2,7 @@
 // The renderer: window, GL context, sprite pipelines, sprite sheet, the sprite batch and the
 // letterboxed frame. One per program, used from the main thread only.
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -16,10 +17,6 @@
 #include "ostrel/src/renderer/srgb_target.hpp"
 #include "ostrel/src/renderer/window.hpp"
 
-namespace ostrel::scene {
-class Scene;
-}
-
 namespace ostrel::renderer {
 
 // The game area of one frame as the player saw it: 8-bit sRGB RGBA, rows from the bottom.
@@ -29,6 +26,13 @@ struct FramePixels {
     std::unique_ptr<std::uint8_t[]> rgba;
 };
 
+// What a frame shows: anything that draws itself into the batch under the frame's view transform,
+// as a scene does.
+template <class T>
+concept FrameContent = requires(T& content, RendererState& state, const math::Mat3& view) {
+    content.draw(state, view);
+};
+
 class Renderer {
 public:
     // Opens the window, creates the context and everything drawn with it, loads the sprite sheet
@@ -36,14 +40,19 @@ public:
     // `base_size` game units into the window. Errors read "Renderer initialization failed: ...";
     // whatever was made is released first, the context before the window.
     [[nodiscard]] static std::expected<std::unique_ptr<Renderer>, std::string> create(
-        sdl::Subsystem video, const WindowRequest& request, Vec2 base_size, const std::string& sheet_path);
+        sdl::Subsystem video, const WindowRequest& request, math::Vec2 base_size, const std::string& sheet_path);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Clears, lets the scene draw under the view transform, flushes the batch and swaps. With
+    // Clears, lets `content` draw under the view transform, flushes the batch and swaps. With
     // `capture`, also reads the game area back just before the swap and returns it.
-    std::optional<FramePixels> draw(scene::Scene& scene, bool capture = false);
+    template <FrameContent Content>
+    std::optional<FramePixels> draw(Content& content, bool capture = false)
+    {
+        content.draw(*state_, begin_frame());
+        return end_frame(capture);
+    }
     // Follows a window size change: new targets when the drawable size or the sample count
     // changed, then a new letterbox.
     void resize();
@@ -55,12 +64,18 @@ public:
     [[nodiscard]] PixelRect target() const { return target_; }
     [[nodiscard]] RendererState& state() { return *state_; }
     // The shapes found in the sheet's rectangles so far.
-    [[nodiscard]] PictureFits& fits() { return *fits_; }
+    [[nodiscard]] const PictureFits& fits() const { return *fits_; }
     // Draw calls submitted since creation.
     [[nodiscard]] std::uint64_t draw_count() const { return sink_->draw_count(); }
+    // Batches drawn after marking their opaque parts, since creation.
+    [[nodiscard]] std::uint64_t hiding_count() const { return sink_->hiding_count(); }
 
 private:
     Renderer() = default;
+    // A frame's start: the clear and the view transform, which is returned; and its end: the flush,
+    // the read-back if asked for, and the swap.
+    [[nodiscard]] math::Mat3 begin_frame();
+    std::optional<FramePixels> end_frame(bool capture);
     void set_targets(int width, int height, int samples);
     void apply_letterbox(int width, int height);
     [[nodiscard]] FramePixels read_game_area() const;
@@ -75,7 +90,7 @@ private:
     Sheet sheet_;
     std::unique_ptr<PictureFits> fits_;
     std::optional<RendererState> state_;
-    Vec2 base_size_;
+    math::Vec2 base_size_;
     Letterbox letterbox_;
     PixelRect target_;
     int samples_ = 0;

@@ -1,7 +1,6 @@
 #include "ostrel/src/renderer/srgb_target.hpp"
 
-#include "ostrel/src/failure.hpp"
-#include "ostrel/src/renderer/pipeline.hpp"
+#include "ostrel/src/renderer/shader.hpp"
 
 namespace ostrel::renderer {
 
@@ -29,20 +28,6 @@ const std::string_view copy_fragment_source =
     "    TargetScreen = vec4(mix(high, low, vec3(lessThanEqual(linear, vec3(0.0031308)))), 1.0);\n"
     "}\n";
 
-std::expected<gl::Shader, std::string> compile(GLenum kind, std::string_view source, bool es)
-{
-    gl::Shader shader(gl::api.CreateShader(kind));
-    const std::string text = shader_text(source, es);
-    const GLchar* data = text.data();
-    const auto length = static_cast<GLint>(text.size());
-    gl::api.ShaderSource(shader.get(), 1, &data, &length);
-    gl::api.CompileShader(shader.get());
-    GLint ok = GL_FALSE;
-    gl::api.GetShaderiv(shader.get(), GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) return std::unexpected(std::string("failed to compile the sRGB copy shader"));
-    return shader;
-}
-
 }  // namespace
 
 std::expected<SrgbTarget, std::string> SrgbTarget::create(bool es)
@@ -51,18 +36,10 @@ std::expected<SrgbTarget, std::string> SrgbTarget::create(bool es)
         gl::api.CheckFramebufferStatus == nullptr || gl::api.DrawArrays == nullptr) {
         return std::unexpected(std::string("the graphics driver has no framebuffer objects for the sRGB target"));
     }
-    auto vertex = compile(GL_VERTEX_SHADER, copy_vertex_source, es);
-    if (!vertex) return std::unexpected(vertex.error());
-    auto fragment = compile(GL_FRAGMENT_SHADER, copy_fragment_source, es);
-    if (!fragment) return std::unexpected(fragment.error());
+    auto program = build_program(copy_vertex_source, copy_fragment_source, es);
+    if (!program) return std::unexpected("Could not build the sRGB copy program: " + program.error());
     SrgbTarget target;
-    target.program_ = gl::Program(gl::api.CreateProgram());
-    gl::api.AttachShader(target.program_.get(), vertex->get());
-    gl::api.AttachShader(target.program_.get(), fragment->get());
-    gl::api.LinkProgram(target.program_.get());
-    GLint ok = GL_FALSE;
-    gl::api.GetProgramiv(target.program_.get(), GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) return std::unexpected(std::string("failed to link the sRGB copy program"));
+    target.program_ = std::move(*program);
     gl::api.UseProgram(target.program_.get());
     gl::api.Uniform1i(gl::api.GetUniformLocation(target.program_.get(), "t_Target"), 0);
     gl::api.UseProgram(0);
@@ -76,9 +53,9 @@ std::expected<SrgbTarget, std::string> SrgbTarget::create(bool es)
     return target;
 }
 
-void SrgbTarget::resize(int width, int height)
+std::expected<void, std::string> SrgbTarget::resize(int width, int height)
 {
-    if (width == width_ && height == height_) return;
+    if (width == width_ && height == height_) return {};
     width_ = width;
     height_ = height;
     gl::api.ActiveTexture(GL_TEXTURE0);
@@ -94,11 +71,13 @@ void SrgbTarget::resize(int width, int height)
         gl::api.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
         gl::api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_.get());
     }
-    if (const GLenum status = gl::api.CheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE) {
-        failure::fatal("the sRGB target of " + std::to_string(width) + "x" + std::to_string(height) +
-                       " is incomplete (status " + std::to_string(status) + ")");
-    }
+    const GLenum status = gl::api.CheckFramebufferStatus(GL_FRAMEBUFFER);
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        return std::unexpected("the sRGB target of " + std::to_string(width) + "x" + std::to_string(height) +
+                               " is incomplete (status " + std::to_string(status) + ")");
+    }
+    return {};
 }
 
 void SrgbTarget::present() const

@@ -13,11 +13,12 @@ namespace ostrel::renderer {
 
 class SrgbTarget {
 public:
-    // Builds the copy program. Errors name the failing step.
+    // Builds the copy program. Errors name the failing step, with the driver's log.
     static std::expected<SrgbTarget, std::string> create(bool es);
 
-    // Makes the texture `width` by `height`, when it is not that size already.
-    void resize(int width, int height);
+    // Makes the texture `width` by `height`, when it is not that size already. Errors say why the
+    // framebuffer is incomplete.
+    std::expected<void, std::string> resize(int width, int height);
     [[nodiscard]] GLuint framebuffer() const { return framebuffer_.get(); }
     // Copies the whole target to the window's framebuffer, which stays bound.
     void present() const;

@@ -5,6 +5,7 @@
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/scene.hpp"
 #include "quillow/sheet/regions.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/messages.hpp"
 
@@ -12,7 +13,7 @@ namespace quillow::entities {
 
 namespace {
 
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 // Draws one screen-fixed card centred on `anchor` (game units).
 void draw_card(ostrel::renderer::RendererState& state, Vec2 anchor, const std::array<float, 2>& size,
@@ -36,13 +37,13 @@ void Title::think(ostrel::entity::Entity& /*entity*/, ostrel::scene::Scene& scen
     ticks += 1;
     if (ticks <= quiet_ticks) return;
     alpha = std::min(alpha + 0.002f, 1.0f);
-    if (context.input.pressed("interact") || ticks >= timeout_ticks) {
+    if (context.input.pressed(controls::interact) || ticks >= timeout_ticks) {
         messages::broadcast(scene, messages::EndScene{});
     }
 }
 
 void Title::draw(ostrel::entity::Entity& /*entity*/, ostrel::renderer::RendererState& state,
-                 ostrel::renderer::Mat3& /*transform*/)
+                 ostrel::math::Mat3& /*transform*/)
 {
     draw_card(state, Vec2(640.0f, 428.0f), size, sheet::title, alpha);
 }
@@ -61,7 +62,7 @@ void End::think(ostrel::entity::Entity& /*entity*/, ostrel::scene::Scene& /*scen
 }
 
 void End::draw(ostrel::entity::Entity& /*entity*/, ostrel::renderer::RendererState& state,
-               ostrel::renderer::Mat3& /*transform*/)
+               ostrel::math::Mat3& /*transform*/)
 {
     draw_card(state, Vec2(640.0f, 580.0f), size, sheet::end, alpha);
 }

@@ -12,13 +12,13 @@
 namespace quillow::entities::title {
 
 // The intro's title. Quiet for ten seconds, then fades in and ends the scene on a press of
-// "interact", or by itself after two minutes.
+// `controls::interact`, or by itself after two minutes.
 class Title final : public ostrel::entity::EntityThinker {
 public:
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
                ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     std::uint64_t ticks = 0;  // counted from 1 at the first think
     float alpha = 0.0f;
@@ -35,7 +35,7 @@ public:
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
                ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     std::uint64_t ticks = 0;
     float alpha = 0.0f;

@@ -13,10 +13,10 @@
 namespace quillow::entities::flower {
 
 using ostrel::entity::Entity;
-using ostrel::renderer::Mat3;
+using ostrel::math::Mat3;
 using ostrel::renderer::RendererState;
 using ostrel::renderer::SpriteDrawInfo;
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 namespace {
 
@@ -29,8 +29,8 @@ void draw_flower(const Entity& entity, RendererState& state, const Mat3& transfo
     const auto py = static_cast<float>(entity.y);
 
     SpriteDrawInfo stem;
-    stem.transform = ostrel::renderer::scale(ostrel::renderer::translate(transform, Vec2(px, py)),
-                                             Vec2(stem_size[0], stem_size[1]));
+    stem.transform = ostrel::math::scale(ostrel::math::translate(transform, Vec2(px, py)),
+                                         Vec2(stem_size[0], stem_size[1]));
     // The foot sits at 0.8889 of the image height.
     stem.transform_offset = {-0.5f, -0.8889f};
     stem.tex_coords = stem_picture;
@@ -40,7 +40,7 @@ void draw_flower(const Entity& entity, RendererState& state, const Mat3& transfo
 
     const float s = bloom * stem_size[0] * 0.5f;
     const float blossom_y = py + stem_size[1] * -0.86f + lift;
-    const Mat3 h = ostrel::renderer::scale(ostrel::renderer::translate(transform, Vec2(px, blossom_y)), Vec2(s, s));
+    const Mat3 h = ostrel::math::scale(ostrel::math::translate(transform, Vec2(px, blossom_y)), Vec2(s, s));
     head.draw_head(state, h);
 }
 

@@ -20,7 +20,7 @@ public:
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
                ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     Quillow head;                               // the blossom; its velocity moves the entity
     std::array<float, 2> stem_size{0.0f, 0.0f};  // width, current drawn height
@@ -41,7 +41,7 @@ public:
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
                ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
     void handle_message(const ostrel::entity::Message& message, ostrel::entity::Entity& entity,
                         ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
 

@@ -8,9 +8,9 @@
 namespace quillow::entities::petal {
 
 using ostrel::entity::Entity;
-using ostrel::renderer::Mat3;
+using ostrel::math::Mat3;
 using ostrel::renderer::RendererState;
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 void FlyingPetalThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
 {
@@ -39,10 +39,10 @@ void FlyingPetalThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::ga
 void FlyingPetalThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
 {
     const Vec2 position(static_cast<float>(entity.x), static_cast<float>(entity.y));
-    draw::picture(state,
-                  ostrel::renderer::scale(ostrel::renderer::rotate(ostrel::renderer::translate(transform, position), rotation),
-                                          Vec2(size[0], size[1])),
-                  sheet::flying_petal, alpha);
+    state.draw_picture(
+        ostrel::math::scale(ostrel::math::rotate(ostrel::math::translate(transform, position), rotation),
+                            Vec2(size[0], size[1])),
+        sheet::flying_petal, alpha);
 }
 
 void FlyingPetalThinker::handle_message(const ostrel::entity::Message& envelope, Entity&, ostrel::scene::Scene&,

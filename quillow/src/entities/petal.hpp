@@ -15,7 +15,7 @@ public:
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
                ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
     // Mixes PetalWind into `wind_speed`.
     void handle_message(const ostrel::entity::Message& message, ostrel::entity::Entity& entity,
                         ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;

@@ -17,8 +17,8 @@ namespace quillow::entities::quillow {
 
 namespace {
 
-using ostrel::renderer::Mat3;
-using ostrel::renderer::Vec2;
+using ostrel::math::Mat3;
+using ostrel::math::Vec2;
 
 // Truncates toward zero into 16 bits. Messages carry doubles; a value outside the 16-bit range
 // saturates and a NaN counts as zero, instead of an undefined conversion.
@@ -54,7 +54,7 @@ const std::vector<Turn>* petal_turns(int count)
     if (turns.empty()) {
         for (int i = 0; i < count; ++i) {
             const float angle = static_cast<float>(i) / (static_cast<float>(count) * 0.5f) * std::numbers::pi_v<float>;
-            const Mat3 r = ostrel::renderer::rotate(Mat3(1.0f), angle);
+            const Mat3 r = ostrel::math::rotate(Mat3(1.0f), angle);
             turns.push_back({r[0][0], r[0][1]});
         }
     }
@@ -78,9 +78,9 @@ void Quillow::step(ostrel::entity::Entity& entity)
 }
 
 void Quillow::draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-                   ostrel::renderer::Mat3& transform)
+                   ostrel::math::Mat3& transform)
 {
-    draw_head(state, ostrel::renderer::translate(
+    draw_head(state, ostrel::math::translate(
                          transform, Vec2(static_cast<float>(entity.x), static_cast<float>(entity.y))));
 }
 
@@ -115,8 +115,8 @@ constexpr float smallest_head = 3.0f;
 
 void Quillow::draw_head(ostrel::renderer::RendererState& state, const Mat3& m) const
 {
-    using ostrel::renderer::rotate;
-    using ostrel::renderer::scale;
+    using ostrel::math::rotate;
+    using ostrel::math::scale;
     const float wanted = this->scale[0] * draw::game_units(state, m);
     const draw::Footprint drawn = draw::at_least(wanted, smallest_head);
     const float grown = wanted > 0.0f ? drawn.size / wanted : 1.0f;

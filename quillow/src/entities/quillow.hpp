@@ -19,7 +19,7 @@ public:
                ostrel::gameloop::LoopContext& context) override;
     // Draws the figure at the entity's position in `transform`.
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
     // Follows HeadShape, HeadCenterColor, HeadPetalColor and HeadResetSpin.
     void handle_message(const ostrel::entity::Message& message, ostrel::entity::Entity& entity,
                         ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
@@ -27,7 +27,7 @@ public:
     // One tick of motion: turns by `spin`, advances the ripple and moves `entity` by `velocity`.
     void step(ostrel::entity::Entity& entity);
     // Draws the figure centred on the origin of `m`: petals first, then the head over them.
-    void draw_head(ostrel::renderer::RendererState& state, const ostrel::renderer::Mat3& m) const;
+    void draw_head(ostrel::renderer::RendererState& state, const ostrel::math::Mat3& m) const;
 
     std::array<double, 2> velocity{0.0, 0.0};  // added to the position every tick
     std::array<float, 2> scale{1.0f, 1.0f};     // head size in game units; petals scale with it

@@ -9,9 +9,9 @@
 namespace quillow::entities::sky {
 
 using ostrel::entity::Entity;
-using ostrel::renderer::Mat3;
+using ostrel::math::Mat3;
 using ostrel::renderer::RendererState;
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 void StarThinker::think(Entity&, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
 {
@@ -29,12 +29,12 @@ void StarThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
 {
     if (brightness <= 0.0f) return;
     const Vec2 position(static_cast<float>(entity.x), static_cast<float>(entity.y));
-    const Mat3 placed = ostrel::renderer::translate(transform, position);
+    const Mat3 placed = ostrel::math::translate(transform, position);
     const float wanted = size[0] * draw::game_units(state, placed);
     const draw::Footprint drawn = draw::at_least(wanted, smallest_star);
     const float grown = wanted > 0.0f ? drawn.size / wanted : 1.0f;
-    draw::picture(state, ostrel::renderer::scale(placed, Vec2(size[0] * grown, size[1] * grown)), sheet::star,
-                  brightness * drawn.light);
+    state.draw_picture(ostrel::math::scale(placed, Vec2(size[0] * grown, size[1] * grown)), sheet::star,
+                       brightness * drawn.light);
 }
 
 void OrbiterThinker::think(Entity& entity, ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
@@ -55,7 +55,7 @@ void EarthThinker::think(Entity&, ostrel::scene::Scene& scene, ostrel::gameloop:
 void EarthThinker::draw(Entity& entity, RendererState& state, Mat3& transform)
 {
     const Vec2 position(static_cast<float>(entity.x), static_cast<float>(entity.y));
-    Mat3 frame = ostrel::renderer::scale(ostrel::renderer::translate(transform, position), Vec2(frame_scale, frame_scale));
+    Mat3 frame = ostrel::math::scale(ostrel::math::translate(transform, position), Vec2(frame_scale, frame_scale));
     inner.draw(state, frame);
 }
 

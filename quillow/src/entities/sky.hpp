@@ -14,7 +14,7 @@ public:
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
                ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     float brightness = 0.0f;  // sprite alpha
     double phase = 0.0;       // twinkle phase, kept within one turn
@@ -28,7 +28,7 @@ public:
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
                ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     double angle = 0.0;
     double radius = 1.0;       // never 0: the angle step divides by it
@@ -42,7 +42,7 @@ public:
     void think(ostrel::entity::Entity& entity, ostrel::scene::Scene& scene,
                ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::entity::Entity& entity, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     ostrel::entity::Entity inner;
     float frame_scale = 1.0f;

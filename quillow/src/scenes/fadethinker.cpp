@@ -35,7 +35,7 @@ void FadeThinker::think(ostrel::scene::Scene& /*scene*/, ostrel::gameloop::LoopC
 }
 
 void FadeThinker::post_draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::RendererState& state,
-                            ostrel::renderer::Mat3& /*transform*/)
+                            ostrel::math::Mat3& /*transform*/)
 {
     if (level > 0.0f) state.draw_background_color({1.0f, 1.0f, 1.0f, level});
 }

@@ -18,7 +18,7 @@ public:
 
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     void post_draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
-                   ostrel::renderer::Mat3& transform) override;
+                   ostrel::math::Mat3& transform) override;
     void handle_message(const ostrel::entity::Message& message, ostrel::scene::Scene& scene,
                         ostrel::gameloop::LoopContext& context) override;
 

@@ -8,6 +8,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/entities/quillow.hpp"
 #include "quillow/src/messages.hpp"
@@ -16,7 +17,7 @@ namespace quillow::scenes::focus {
 
 namespace {
 
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 // Fifteen seconds in the finished step end the scene.
 constexpr std::uint64_t linger_to_end = 900;
@@ -53,7 +54,7 @@ void FocusThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCont
     }
     frames += 1;
     step_ticks += 1;
-    const bool pressed = context.input.pressed("interact") && !finished;
+    const bool pressed = context.input.pressed(controls::interact) && !finished;
 
     // A swing that starts at 0, peaks at 1 and comes back.
     const double t = static_cast<double>(step_ticks);
@@ -113,7 +114,7 @@ void FocusThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCont
 }
 
 void FocusThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::RendererState& state,
-                        ostrel::renderer::Mat3& transform)
+                        ostrel::math::Mat3& transform)
 {
     state.draw_background_color({0.9f, 0.7f, 0.8f, 1.0f});
     transform = draw::centred_view(transform, 1.0f / zoom);

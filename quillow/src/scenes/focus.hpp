@@ -1,6 +1,6 @@
 #pragma once
 // The focus scene: one large head on pink. The player designs it in ten steps; in each step one
-// property swings through its range and a press of "interact" keeps the current value. After the
+// property swings through its range and a press of `controls::interact` keeps the current value. After the
 // tenth press another press starts over, and fifteen seconds of waiting end the scene.
 
 #include <array>
@@ -21,7 +21,7 @@ public:
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     // Pink background, the centred view, and the screen-fixed hints.
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     static constexpr int finished_step = 10;
 

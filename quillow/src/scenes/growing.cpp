@@ -6,6 +6,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/messages.hpp"
@@ -13,7 +14,7 @@
 
 namespace quillow::scenes::growing {
 
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 namespace {
 
@@ -81,7 +82,7 @@ void GrowingThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
         ring_bloomed = false;
         new_flower(scene, 0.0, 0.0, 0.0);
         planted = true;
-    } else if (context.input.pressed("interact") && ring_ticks >= press_interval) {
+    } else if (context.input.pressed(controls::interact) && ring_ticks >= press_interval) {
         ring_bloomed = false;
         plant_ring(scene, size);
         planted = true;
@@ -119,11 +120,11 @@ void GrowingThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
 }
 
 void GrowingThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
-                          ostrel::renderer::Mat3& transform)
+                          ostrel::math::Mat3& transform)
 {
     state.draw_background_color({0.93f, 0.75f, 0.38f, 1.0f});
     // World (0, 0) sits a little below the screen centre, so the stems of the middle row show.
-    transform = ostrel::renderer::translate(draw::centred_view(transform, 1.0f / zoom), Vec2(0.0f, 80.0f));
+    transform = ostrel::math::translate(draw::centred_view(transform, 1.0f / zoom), Vec2(0.0f, 80.0f));
 }
 
 void GrowingThinker::handle_message(const ostrel::entity::Message& envelope, ostrel::scene::Scene&,

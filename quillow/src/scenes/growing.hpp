@@ -17,7 +17,7 @@ public:
 
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
     // Sounds the first bloom of each ring while the player is still planting.
     void handle_message(const ostrel::entity::Message& message, ostrel::scene::Scene& scene,
                         ostrel::gameloop::LoopContext& context) override;

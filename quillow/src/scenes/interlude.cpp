@@ -6,7 +6,7 @@
 
 namespace quillow::scenes::interlude {
 
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 void InterludeThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext&)
 {
@@ -16,11 +16,11 @@ void InterludeThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::Loop
 }
 
 void InterludeThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
-                            ostrel::renderer::Mat3& transform)
+                            ostrel::math::Mat3& transform)
 {
     state.draw_background_color({0.9f, 0.9f, 0.9f, 1.0f});
     transform = draw::centred_view(transform, size);
-    draw::picture(state, transform, region);
+    state.draw_picture(transform, region);
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(const sheet::Rect& picture)

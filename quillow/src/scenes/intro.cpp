@@ -110,7 +110,7 @@ void IntroSceneThinker::think(ostrel::scene::Scene& /*scene*/, ostrel::gameloop:
 }
 
 void IntroSceneThinker::draw(ostrel::scene::Scene& /*scene*/, ostrel::renderer::RendererState& state,
-                             ostrel::renderer::Mat3& transform)
+                             ostrel::math::Mat3& transform)
 {
     using namespace ostrel::renderer;
     state.draw_background_color(sky);

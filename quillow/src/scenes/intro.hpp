@@ -22,7 +22,7 @@ public:
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     // Pale blue sky, then the turning, zooming view for the entities drawn after it.
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     std::uint64_t frames = 0;
     float zoom = 1.0f;  // the world is drawn at 1/zoom of its size

@@ -9,6 +9,7 @@
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/draw.hpp"
 #include "quillow/src/entities/flower.hpp"
 #include "quillow/src/entities/sky.hpp"
@@ -17,8 +18,8 @@
 
 namespace quillow::scenes::liftoff {
 
-using ostrel::renderer::Mat3;
-using ostrel::renderer::Vec2;
+using ostrel::math::Mat3;
+using ostrel::math::Vec2;
 
 namespace {
 
@@ -86,7 +87,7 @@ constexpr ostrel::gamepad::Rumble launch_pulse{.low = 0xFFFF, .high = 0xFFFF, .d
 
 void LiftoffThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context)
 {
-    const bool held = context.input.held("interact");
+    const bool held = context.input.held(controls::interact);
     // A released key leaks a tenth of what a held one adds, so a tapped key never fills it.
     charge += held ? 0.001 : -0.0001;
     charge = std::clamp(charge, 0.0, 1.0);
@@ -109,18 +110,18 @@ void LiftoffThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopCo
 }
 
 void LiftoffThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
-                          ostrel::renderer::Mat3& transform)
+                          ostrel::math::Mat3& transform)
 {
     state.draw_background_color({1.0f - dusk, 0.5f - 0.5f * dusk, 0.29f, 1.0f});
-    transform = ostrel::renderer::translate(draw::centred_view(transform, 1.0f / zoom), Vec2(0.0f, -camera_y));
+    transform = ostrel::math::translate(draw::centred_view(transform, 1.0f / zoom), Vec2(0.0f, -camera_y));
 
     // Scenery in units of 1024 world units: the backdrop behind the flower, two clouds higher up.
-    const Mat3 g = ostrel::renderer::translate(ostrel::renderer::scale(transform, Vec2(1024.0f, 1024.0f)),
-                                               Vec2(-0.015f, -0.14f));
-    const Mat3 first_cloud = ostrel::renderer::translate(g, Vec2(0.5f, -1.1f));
-    draw::picture(state, g, sheet::backdrop);
-    draw::picture(state, first_cloud, sheet::cloud);
-    draw::picture(state, ostrel::renderer::translate(first_cloud, Vec2(-1.3f, -0.6f)), sheet::cloud);
+    const Mat3 g = ostrel::math::translate(ostrel::math::scale(transform, Vec2(1024.0f, 1024.0f)),
+                                           Vec2(-0.015f, -0.14f));
+    const Mat3 first_cloud = ostrel::math::translate(g, Vec2(0.5f, -1.1f));
+    state.draw_picture(g, sheet::backdrop);
+    state.draw_picture(first_cloud, sheet::cloud);
+    state.draw_picture(ostrel::math::translate(first_cloud, Vec2(-1.3f, -0.6f)), sheet::cloud);
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)

@@ -1,5 +1,5 @@
 #pragma once
-// The lift-off scene: one tall flower under an orange evening sky. Holding "interact" charges
+// The lift-off scene: one tall flower under an orange evening sky. Holding `controls::interact` charges
 // it; at full charge the blossom shoots off its stem and the camera follows it up into a sky that
 // darkens and fills with stars, then the scene ends. The previous scene's music plays on.
 
@@ -16,7 +16,7 @@ public:
 
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     double charge = 0.0;       // 0 ..= 1
     float zoom = 1.0f;         // the world is drawn at 1 / zoom

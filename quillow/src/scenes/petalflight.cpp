@@ -7,13 +7,14 @@
 #include "ostrel/src/gameloop.hpp"
 #include "ostrel/src/renderer/batch.hpp"
 #include "quillow/src/audio.hpp"
+#include "quillow/src/controls.hpp"
 #include "quillow/src/entities/petal.hpp"
 #include "quillow/src/messages.hpp"
 #include "quillow/src/random.hpp"
 
 namespace quillow::scenes::petalflight {
 
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 void spawn_petal(ostrel::scene::Scene& scene)
 {
@@ -52,7 +53,7 @@ void PetalSceneThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::Loo
         if (calm_ticks >= 121) messages::broadcast(scene, messages::EndScene{});
     }
 
-    if (context.input.held("interact")) {
+    if (context.input.held(controls::interact)) {
         wind += 0.5;
     } else {
         wind -= 0.04 * wind;
@@ -62,11 +63,11 @@ void PetalSceneThinker::think(ostrel::scene::Scene& scene, ostrel::gameloop::Loo
 }
 
 void PetalSceneThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
-                             ostrel::renderer::Mat3& transform)
+                             ostrel::math::Mat3& transform)
 {
     state.draw_background_color({1.0f, 0.0f, 0.1f, 1.0f});
     // World coordinates are screen pixels here.
-    transform = ostrel::renderer::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
+    transform = ostrel::math::scale(transform, Vec2(1.0f / zoom, 1.0f / zoom));
 }
 
 std::unique_ptr<ostrel::scene::Scene> make_scene(audio::Audio& audio)

@@ -1,5 +1,5 @@
 #pragma once
-// The petal-flight scene: petals blow across a red screen from the left edge. Holding "interact"
+// The petal-flight scene: petals blow across a red screen from the left edge. Holding `controls::interact`
 // raises a wind that brings more petals and pushes them faster. The stream thins out by itself
 // and the scene ends about half a minute in, whatever the player does.
 
@@ -17,7 +17,7 @@ public:
 
     void think(ostrel::scene::Scene& scene, ostrel::gameloop::LoopContext& context) override;
     void draw(ostrel::scene::Scene& scene, ostrel::renderer::RendererState& state,
-              ostrel::renderer::Mat3& transform) override;
+              ostrel::math::Mat3& transform) override;
 
     std::uint64_t frames = 0;
     std::uint64_t calm_ticks = 0;  // ticks on which no petal could come

@@ -18,7 +18,7 @@ namespace quillow::scenes::space {
 using entities::quillow::Quillow;
 using entities::sky::OrbiterThinker;
 using ostrel::entity::Entity;
-using ostrel::renderer::Vec2;
+using ostrel::math::Vec2;
 
 namespace {
 
@@ -181,7 +181,7 @@ void SpaceThinker::think(ostrel::scene::Scene&, ostrel::gameloop::LoopContext&)
 }
 
 void SpaceThinker::draw(ostrel::scene::Scene&, ostrel::renderer::RendererState& state,
-                        ostrel::renderer::Mat3& transform)
+                        ostrel::math::Mat3& transform)
 {
     state.draw_background_color({0.00375f, 0.00375f, 0.03f, 1.0f});
     transform = draw::centred_view(transform, 1.0f / zoom);

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "ostrel/src/renderer/batch.hpp"
+#include "ostrel/src/renderer/pipeline.hpp"
 
 namespace ostrel::renderer {
 namespace {
+
+using namespace math;
 
 // An on-screen sprite that carries its number in the first texture coordinate.
 SpriteDrawInfo numbered_sprite(float n)
@@ -237,8 +240,7 @@ TEST(Batch, ABatchSaysWhetherItsOpaquePartsAreWorthHidingWith)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingSink sink(true);
-        RendererState state(sink);
-        state.fit_shapes(&fits);
+        RendererState state(sink, false, &fits);
         for (const Drawn& d : c.sprites) {
             SpriteDrawInfo sprite;
             sprite.transform = scale(Mat3(1.0f), {d.size, d.size});
@@ -248,7 +250,7 @@ TEST(Batch, ABatchSaysWhetherItsOpaquePartsAreWorthHidingWith)
         }
         state.flush_buffers();
         ASSERT_EQ(sink.batches.size(), 1u);
-        EXPECT_EQ(sink.batches[0].hides, c.hides);
+        EXPECT_EQ(GlSink::worth_hiding(sink.batches[0].covered, std::uint32_t(c.sprites.size())), c.hides);
     }
 }
 

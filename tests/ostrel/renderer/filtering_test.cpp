@@ -11,7 +11,7 @@
 namespace ostrel::test {
 namespace {
 
-using renderer::Mat3;
+using math::Mat3;
 using renderer::RendererState;
 using renderer::SpriteDrawInfo;
 
@@ -19,7 +19,7 @@ using renderer::SpriteDrawInfo;
 SpriteDrawInfo picture(const Mat3& view, std::array<float, 4> rect, float x, float y, float w, float h)
 {
     SpriteDrawInfo s;
-    s.transform = renderer::scale(renderer::translate(view, {x, y}), {w, h});
+    s.transform = math::scale(math::translate(view, {x, y}), {w, h});
     s.transform_offset = {0.0f, 0.0f};
     s.tex_coords = rect;
     return s;
@@ -124,7 +124,7 @@ TEST_F(GlTest, MinifiedSpritesAverageWhatEachPixelCovers)
         SCOPED_TRACE(testing::Message() << "turned " << turn);
         auto scene = drawing_scene([turn](RendererState& state, Mat3& view) {
             SpriteDrawInfo s;
-            s.transform = renderer::scale(renderer::rotate(renderer::translate(view, {300.3f, 200.7f}), turn), {8, 8});
+            s.transform = math::scale(math::rotate(math::translate(view, {300.3f, 200.7f}), turn), {8, 8});
             s.tex_coords = {0, 0, 1, 1};
             state.draw_sprite(s);
         });

@@ -22,13 +22,13 @@
 namespace ostrel::test {
 
 using Rgba = std::array<int, 4>;
-using DrawFn = std::function<void(renderer::RendererState&, renderer::Mat3&)>;
+using DrawFn = std::function<void(renderer::RendererState&, math::Mat3&)>;
 
 class DrawThinker final : public scene::SceneThinker {
 public:
     explicit DrawThinker(DrawFn draw) : draw_(std::move(draw)) {}
     void think(scene::Scene&, gameloop::LoopContext&) override {}
-    void draw(scene::Scene&, renderer::RendererState& state, renderer::Mat3& transform) override
+    void draw(scene::Scene&, renderer::RendererState& state, math::Mat3& transform) override
     {
         draw_(state, transform);
     }
@@ -83,7 +83,7 @@ protected:
         request.title = "ostrel test";
         request.width = width;
         request.height = height;
-        return renderer::Renderer::create(std::move(*video), request, renderer::Vec2(1280.0f, 720.0f), sheet_file);
+        return renderer::Renderer::create(std::move(*video), request, math::Vec2(1280.0f, 720.0f), sheet_file);
     }
 
     // One pixel of the frame just drawn, origin bottom-left.

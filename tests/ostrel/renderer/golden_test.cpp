@@ -134,7 +134,7 @@ protected:
         request.title = "golden";
         request.width = width;
         request.height = height;
-        auto created = renderer::Renderer::create(std::move(*video), request, renderer::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
+        auto created = renderer::Renderer::create(std::move(*video), request, math::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
                                                   quillow::sheet::file);  // the shipped sheet
         ASSERT_TRUE(created.has_value()) << created.error();
         renderer_ = std::move(*created);
@@ -150,6 +150,7 @@ protected:
     struct OwnSink {
         std::unique_ptr<renderer::GlSink> sink;
         renderer::Sheet sheet;
+        std::unique_ptr<renderer::PictureFits> fits;  // the sheet's shapes, found as the sink draws them
     };
     static testing::AssertionResult make_sink(const renderer::DriverInfo& driver, OwnSink& own)
     {
@@ -161,6 +162,7 @@ protected:
         if (!sheet) return testing::AssertionFailure() << sheet.error();
         own.sink = std::move(*sink);
         own.sheet = std::move(*sheet);
+        own.fits = std::make_unique<renderer::PictureFits>(*image);
         own.sink->use_sheet(own.sheet.texture.get(), own.sheet.sampler.get());
         own.sink->set_viewport(renderer_->target());
         own.sink->set_scissor(renderer_->letterbox().scissor);
@@ -226,10 +228,8 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     const renderer::DriverInfo driver = ring_driver(renderer_->driver(), GetParam());
     OwnSink own;
     ASSERT_TRUE(make_sink(driver, own));
-    own.sink->use_fits(renderer_->fits());
-    renderer::RendererState state(*own.sink, renderer_->state().culls_unseen());
-    state.fit_shapes(&renderer_->fits());
-    const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
+    renderer::RendererState state(*own.sink, renderer_->state().culls_unseen(), own.fits.get());
+    const math::Mat3 view = renderer::view_transform(renderer_->letterbox());
 
     renderer::RecordingSink recording;
     renderer::RendererState counting(recording);
@@ -263,9 +263,9 @@ TEST_P(RingTest, AColourWaitingWhenTheRingWrapsIsDrawnFromItsOwnRecords)
     OwnSink own;
     ASSERT_TRUE(make_sink(ring_driver(renderer_->driver(), GetParam()), own));
     renderer::RendererState state(*own.sink);
-    const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
+    const math::Mat3 view = renderer::view_transform(renderer_->letterbox());
     renderer::SpriteDrawInfo away;
-    away.transform = renderer::scale(renderer::translate(view, {-5000.0f, -5000.0f}), {4.0f, 4.0f});
+    away.transform = math::scale(math::translate(view, {-5000.0f, -5000.0f}), {4.0f, 4.0f});
     for (int frame = 0; frame < 5; ++frame) {
         clear_window();
         own.sink->begin_frame();
@@ -294,10 +294,10 @@ TEST_F(CullTest, SpriteWhollyOffScreenCostsNoDraw)
     };
     for (const Case c : {Case{1480.0f, 0}, Case{1330.0f, 1}, Case{-50.0f, 1}, Case{-51.0f, 0}}) {
         scene::Scene scene;
-        scene.add_thinker(std::make_unique<test::DrawThinker>([&](renderer::RendererState& state, renderer::Mat3& view) {
+        scene.add_thinker(std::make_unique<test::DrawThinker>([&](renderer::RendererState& state, math::Mat3& view) {
             renderer::SpriteDrawInfo sprite;
             // 100 x 100, centred on (x, 360): at 1330 and -50 it just touches the edge.
-            sprite.transform = renderer::scale(renderer::translate(view, {c.x, 360.0f}), {100.0f, 100.0f});
+            sprite.transform = math::scale(math::translate(view, {c.x, 360.0f}), {100.0f, 100.0f});
             state.draw_sprite(sprite);
         }));
         const auto before = renderer_->draw_count();
@@ -313,10 +313,10 @@ TEST_F(CullTest, SpritesUnderAnOpaqueBackgroundCostNoDraw)
     ASSERT_NE(renderer_, nullptr);
     for (const auto& [alpha, draws] : {std::pair{1.0f, 1u}, std::pair{0.99f, 2u}}) {
         scene::Scene scene;
-        scene.add_thinker(std::make_unique<test::DrawThinker>([&](renderer::RendererState& state, renderer::Mat3& view) {
+        scene.add_thinker(std::make_unique<test::DrawThinker>([&](renderer::RendererState& state, math::Mat3& view) {
             for (int i = 0; i < 3; ++i) {
                 renderer::SpriteDrawInfo sprite;
-                sprite.transform = renderer::scale(renderer::translate(view, {300.0f * i, 360.0f}), {100.0f, 100.0f});
+                sprite.transform = math::scale(math::translate(view, {300.0f * i, 360.0f}), {100.0f, 100.0f});
                 state.draw_sprite(sprite);
             }
             state.draw_background_color({1.0f, 1.0f, 1.0f, alpha});
@@ -338,7 +338,8 @@ TEST_F(FittingTest, LeavingOutWhatCannotShowLeavesEveryMomentAsDrawnPlainly)
     OwnSink own;
     ASSERT_TRUE(make_sink(renderer_->driver(), own));
     renderer::RendererState plain(*own.sink);
-    const renderer::Mat3 view = renderer::view_transform(renderer_->letterbox());
+    const math::Mat3 view = renderer::view_transform(renderer_->letterbox());
+    const std::uint64_t hidden_before = renderer_->hiding_count();
 
     for (const auto& moment : quillow::moments::all()) {
         SCOPED_TRACE(moment.name);
@@ -360,6 +361,9 @@ TEST_F(FittingTest, LeavingOutWhatCannotShowLeavesEveryMomentAsDrawnPlainly)
         EXPECT_LE(worst, 1) << "at pixel (" << worst_at % width << ", " << worst_at / width << " from the top)";
     }
     EXPECT_GT(renderer_->fits().shapes().size(), 5u) << "the moments' pictures were not fitted";
+    // The moments under a cloud of opaque heads (the intro's start, space) are where covered
+    // fragments are left out; if no batch hid, the comparison above never saw that path.
+    EXPECT_GT(renderer_->hiding_count() - hidden_before, 0u) << "no moment's batch hid what it covers";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, GoldenTest,

@@ -7,7 +7,7 @@
 namespace ostrel::test {
 namespace {
 
-using renderer::Mat3;
+using math::Mat3;
 using renderer::RendererState;
 using renderer::SpriteDrawInfo;
 
@@ -16,7 +16,7 @@ using renderer::SpriteDrawInfo;
                            float alpha = 1.0f)
 {
     SpriteDrawInfo s;
-    s.transform = renderer::scale(renderer::translate(view, {x, y}), {w, h});
+    s.transform = math::scale(math::translate(view, {x, y}), {w, h});
     s.transform_offset = {0.0f, 0.0f};
     s.tex_coords = {0.25f, 0.25f, 0.5f, 0.5f};
     s.color = color;

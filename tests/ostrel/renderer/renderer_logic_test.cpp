@@ -8,12 +8,15 @@
 #include "ostrel/src/renderer/capabilities.hpp"
 #include "ostrel/src/renderer/frame.hpp"
 #include "ostrel/src/renderer/pipeline.hpp"
+#include "ostrel/src/renderer/shader.hpp"
 #include "ostrel/src/renderer/sheet.hpp"
 #include "ostrel/src/renderer/window.hpp"
 #include "tests/ostrel/renderer/png_fixture.hpp"
 
 namespace ostrel::renderer {
 namespace {
+
+using namespace math;
 
 // The game area every letterbox here fits: 1280 x 720 game units.
 const Vec2 base{1280.0f, 720.0f};
@@ -171,6 +174,32 @@ TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
     }
 }
 
+TEST(Driver, OnlySoftwareRasterisersAndTheBrowserHideWhatOpaquePartsCover)
+{
+    struct Case {
+        const char* renderer;
+        const char* version;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Core Profile) Mesa 22.3.6", true},
+        {"softpipe", "3.3 (Core Profile) Mesa 22.3.6", true},
+        {"SwiftShader Device (LLVM 10.0.0)", "4.5.0", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "4.6 (Core Profile) Mesa 22.3.6", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", "4.6.0 NVIDIA 525.147.05", false},
+        {"WebKit WebGL", "OpenGL ES 3.0 (WebGL 2.0)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        DriverInfo driver;
+        driver.renderer = c.renderer;
+        driver.version = *parse_gl_version(c.version);
+        const auto decided = decide_capabilities(driver);
+        ASSERT_TRUE(decided.has_value());
+        EXPECT_EQ(decided->hide_covered, c.hides);
+    }
+}
+
 TEST(Driver, InstanceBufferFailureIsSaidInPlainWords)
 {
     EXPECT_EQ(instance_buffer_failure(25'165'824, GL_OUT_OF_MEMORY, false),
@@ -181,18 +210,6 @@ TEST(Driver, InstanceBufferFailureIsSaidInPlainWords)
     EXPECT_EQ(instance_buffer_failure(1'000, GL_NO_ERROR, true),
               "the graphics driver could not give the game write access to its 1 MB buffer of sprites "
               "(mapping the buffer failed)");
-}
-
-TEST(Shaders, TextsHaveTheirExactLengths)
-{
-    EXPECT_EQ(vertex_shader_source.size(), 3093u);
-    EXPECT_EQ(solid_fragment_shader_source.size(), 195u);
-    EXPECT_EQ(textured_fragment_shader_source.size(), 338u);
-    for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source,
-                            mark_fragment_shader_source}) {
-        EXPECT_TRUE(text.starts_with("#version 140\n\n"));
-        EXPECT_TRUE(text.ends_with("\n}\n"));
-    }
 }
 
 TEST(Shaders, EsTextsDifferOnlyInTheirHeader)

@@ -76,9 +76,9 @@ TEST_F(TitleCard, DrawsFixedToTheScreenOnceVisible)
 {
     ostrel::renderer::RecordingSink sink;
     ostrel::renderer::RendererState state(sink);
-    state.set_base_transform(ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {0.5f, 0.25f}));
+    state.set_base_transform(ostrel::math::scale(ostrel::math::Mat3(1.0f), {0.5f, 0.25f}));
     // A scene view that must not move the card.
-    ostrel::renderer::Mat3 view = ostrel::renderer::translate(ostrel::renderer::Mat3(1.0f), {999.0f, 999.0f});
+    ostrel::math::Mat3 view = ostrel::math::translate(ostrel::math::Mat3(1.0f), {999.0f, 999.0f});
     ostrel::entity::Entity entity;
     entity.x = 500.0;
     Title card;

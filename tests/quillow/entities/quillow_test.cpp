@@ -40,7 +40,7 @@ void expect_record(const SpriteInstance& got, const Expected& want, int index)
     EXPECT_FLOAT_EQ(got.alpha, 1.0f);
 }
 
-std::vector<SpriteInstance> draw(const Quillow& head, const ostrel::renderer::Mat3& m)
+std::vector<SpriteInstance> draw(const Quillow& head, const ostrel::math::Mat3& m)
 {
     RecordingSink sink;
     RendererState state(sink);
@@ -71,7 +71,7 @@ TEST(QuillowDrawHead, PetalsThenHeadWithHandComputedTransforms)
     head.center_color = {0.9f, 0.8f, 0.7f};
     head.petal_color = {0.1f, 0.2f, 0.3f};
 
-    const auto records = draw(head, ostrel::renderer::translate(ostrel::renderer::Mat3(1.0f), {100.0f, 50.0f}));
+    const auto records = draw(head, ostrel::math::translate(ostrel::math::Mat3(1.0f), {100.0f, 50.0f}));
     ASSERT_EQ(records.size(), 3u);
     const float ripple = std::sin(0.3f) * 0.1f;
     const std::array<float, 4> petal_tex = quillow::sheet::space_petal;
@@ -88,7 +88,7 @@ TEST(QuillowDrawHead, PetalAnglesGoRoundTheRing)
     head.scale = {10.0f, 10.0f};
     head.petal_count = 4;
     head.wave_count = 2;
-    const auto records = draw(head, ostrel::renderer::Mat3(1.0f));
+    const auto records = draw(head, ostrel::math::Mat3(1.0f));
     ASSERT_EQ(records.size(), 5u);
     const std::array<std::array<float, 4>, 4> columns = {{
         {6.0f, 0.0f, 0.0f, 12.0f},
@@ -120,7 +120,7 @@ TEST(QuillowDrawHead, TinyHeadsKeepTheirLightInASoftFootprint)
         Quillow head;
         head.scale = {c.scale, c.scale};
         head.petal_count = 8;
-        const auto records = draw(head, ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {c.view, c.view}));
+        const auto records = draw(head, ostrel::math::scale(ostrel::math::Mat3(1.0f), {c.view, c.view}));
         ASSERT_EQ(records.size(), 9u);
         EXPECT_NEAR(records.back().transform_col1[0], c.drawn, 1e-4f);
         for (const auto& r : records) EXPECT_NEAR(r.alpha, c.alpha, 1e-6f);
@@ -132,7 +132,7 @@ TEST(QuillowDrawHead, NoPetalsDrawsTheHeadAlone)
     for (const std::int16_t count : {std::int16_t{0}, std::int16_t{-3}}) {
         Quillow head;
         head.petal_count = count;
-        const auto records = draw(head, ostrel::renderer::Mat3(1.0f));
+        const auto records = draw(head, ostrel::math::Mat3(1.0f));
         ASSERT_EQ(records.size(), 1u) << count;
         EXPECT_EQ(records[0].tex_coords, quillow::sheet::head);
     }
@@ -166,7 +166,7 @@ TEST_F(QuillowEntity, DrawPlacesTheFigureAtTheEntity)
     entity.x = 30.0;
     entity.y = -40.0;
     const auto batches = quillow::testing::draw_thinker(
-        head, entity, ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {2.0f, 2.0f}));
+        head, entity, ostrel::math::scale(ostrel::math::Mat3(1.0f), {2.0f, 2.0f}));
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_FLOAT_EQ(batches[0].records.back().transform_col3[0], 60.0f);
     EXPECT_FLOAT_EQ(batches[0].records.back().transform_col3[1], -80.0f);

@@ -16,7 +16,7 @@ using quillow::entities::sky::EarthThinker;
 using quillow::entities::sky::OrbiterThinker;
 using quillow::entities::sky::StarThinker;
 namespace msg = quillow::messages;
-using ostrel::renderer::Mat3;
+using ostrel::math::Mat3;
 
 class SkyTest : public quillow::testing::GameFixture {
 protected:
@@ -153,11 +153,11 @@ TEST_F(SkyTest, GroupRunsItsInnerEntityInTheScaledLocalFrameAndPassesNoMessages)
 
     ostrel::renderer::RecordingSink sink;
     ostrel::renderer::RendererState state(sink);
-    const Mat3 view = ostrel::renderer::scale(Mat3(1.0f), ostrel::renderer::Vec2(0.5f, 0.5f));
+    const Mat3 view = ostrel::math::scale(Mat3(1.0f), ostrel::math::Vec2(0.5f, 0.5f));
     scene.draw(state, view);
     ASSERT_EQ(inner_seen.transforms.size(), 1u);
-    const Mat3 expected = ostrel::renderer::scale(ostrel::renderer::translate(view, ostrel::renderer::Vec2(300.0f, -40.0f)),
-                                                  ostrel::renderer::Vec2(10.0f, 10.0f));
+    const Mat3 expected = ostrel::math::scale(ostrel::math::translate(view, ostrel::math::Vec2(300.0f, -40.0f)),
+                                              ostrel::math::Vec2(10.0f, 10.0f));
     for (int col = 0; col < 3; ++col) {
         for (int row = 0; row < 3; ++row) EXPECT_FLOAT_EQ(inner_seen.transforms[0][col][row], expected[col][row]);
     }

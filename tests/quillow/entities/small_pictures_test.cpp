@@ -69,7 +69,7 @@ protected:
         request.width = quillow::draw::screen_width;
         request.height = quillow::draw::screen_height;
         auto created = renderer::Renderer::create(
-            std::move(*video), request, renderer::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
+            std::move(*video), request, math::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
             quillow::sheet::file);  // the shipped sheet
         ASSERT_TRUE(created.has_value()) << created.error();
         renderer_ = std::move(*created);
@@ -145,7 +145,7 @@ TEST_F(SmallPictures, PaleHeadsReadAsPaleFlowers)
                 x += 80.0f;
                 if (x > 1200.0f) x = 40.0f, y += 80.0f;
             }
-    auto scene = test::drawing_scene([&](renderer::RendererState& state, renderer::Mat3& transform) {
+    auto scene = test::drawing_scene([&](renderer::RendererState& state, math::Mat3& transform) {
         state.draw_background_color({field[0], field[1], field[2], 1.0f});
         for (const Head& h : heads) {
             quillow::entities::quillow::Quillow head;
@@ -154,7 +154,7 @@ TEST_F(SmallPictures, PaleHeadsReadAsPaleFlowers)
             head.petal_color = {0.7f * h.brightness, 0.7f * h.brightness, 0.8f * h.brightness};
             head.petal_count = h.petals;
             head.rotation = 0.3;
-            head.draw_head(state, renderer::translate(transform, renderer::Vec2(h.x, h.y)));
+            head.draw_head(state, math::translate(transform, math::Vec2(h.x, h.y)));
         }
     });
     const auto frame = renderer_->draw(*scene, true);

@@ -137,7 +137,7 @@ TEST_F(Fade, VeilIsWhiteAtTheLevelAndAbsentWhenClear)
 {
     ostrel::renderer::RecordingSink sink;
     ostrel::renderer::RendererState state(sink);
-    ostrel::renderer::Mat3 transform(1.0f);
+    ostrel::math::Mat3 transform(1.0f);
     fade.level = 0.25f;
     fade.post_draw(scene, state, transform);
     state.flush_buffers();

@@ -202,8 +202,8 @@ TEST_F(Focus, HintsFollowLinger)
     const auto draw = [&] {
         ostrel::renderer::RecordingSink sink;
         ostrel::renderer::RendererState state(sink);
-        state.set_base_transform(ostrel::renderer::scale(ostrel::renderer::Mat3(1.0f), {0.5f, 0.5f}));
-        ostrel::renderer::Mat3 transform(1.0f);
+        state.set_base_transform(ostrel::math::scale(ostrel::math::Mat3(1.0f), {0.5f, 0.5f}));
+        ostrel::math::Mat3 transform(1.0f);
         thinker.draw(*scene, state, transform);
         state.flush_buffers();
         EXPECT_FALSE(sink.batches.at(0).textured);

@@ -99,10 +99,7 @@ public:
         keyboard[moments::interact_scancode()] = interact ? 1 : 0;
         context.input.update(keyboard);
         scene->think(context);
-        if (context.switch_requested()) {
-            auto dropped = std::make_unique<ostrel::scene::Scene>();
-            ostrel::gameloop::switch_scenes(context, dropped);
-        }
+        context.take_pending();
         ++ticks;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A fixture for game logic without a window or a sound device: a seeded generator, an audio
-// double that records every request instead of SDL2_mixer, a loop context with "interact"
+// double that records every request instead of SDL2_mixer, a loop context with `controls::interact`
 // bound as the game binds it, and a fake keyboard array that ticks sample.
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ public:
 class GameFixture : public ::testing::Test {
 protected:
     static constexpr std::uint64_t seed = 20240611;
-    // The first key bound to "interact".
+    // The first key bound to `controls::interact`.
     const std::size_t interact_key = moments::interact_scancode();
 
     void SetUp() override
@@ -82,7 +82,7 @@ inline std::vector<ostrel::renderer::RecordingSink::Batch> draw_scene(ostrel::sc
 // What one entity thinker draws for `entity` through `view`, batch by batch.
 inline std::vector<ostrel::renderer::RecordingSink::Batch> draw_thinker(
     ostrel::entity::EntityThinker& thinker, ostrel::entity::Entity& entity,
-    ostrel::renderer::Mat3 view = ostrel::renderer::Mat3(1.0f))
+    ostrel::math::Mat3 view = ostrel::math::Mat3(1.0f))
 {
     ostrel::renderer::RecordingSink sink;
     ostrel::renderer::RendererState state(sink);
