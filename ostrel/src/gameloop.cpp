@@ -293,6 +293,12 @@ bool Gameloop::handle_event(SDL_Event& event)
     case SDL_CONTROLLERAXISMOTION:
         context_.gamepads.went_down(event);
         break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+        context_.input.pointer_event(event);
+        break;
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
         SDL_free(event.drop.file);

@@ -69,6 +69,37 @@ void Input::add_pad_bind(std::string action, std::string name)
     actions_[std::move(action)].add_pad_bind(std::move(name));
 }
 
+void Input::add_pointer_bind(std::string action)
+{
+    actions_[std::move(action)].pointer = true;
+}
+
+void Input::pointer_event(const SDL_Event& event)
+{
+    const bool was_down = pointer_down();
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) return;
+        mouse_down_ = event.type == SDL_MOUSEBUTTONDOWN;
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP: {
+        const Finger finger{event.tfinger.touchId, event.tfinger.fingerId};
+        const auto found = std::ranges::find(fingers_, finger);
+        if (event.type == SDL_FINGERUP) {
+            if (found != fingers_.end()) fingers_.erase(found);
+        } else if (found == fingers_.end()) {
+            fingers_.push_back(finger);
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    if (!was_down && pointer_down()) pointer_went_down_ = true;
+}
+
 void Input::key_went_down(int scancode)
 {
     if (std::ranges::find(went_down_, scancode) == went_down_.end()) went_down_.push_back(scancode);
@@ -84,8 +115,10 @@ void Input::update(std::span<const gamepad::PadState> pads)
 
 void Input::update(std::span<const std::uint8_t> keyboard, std::span<const gamepad::PadState> pads)
 {
+    const bool pointer = pointer_down() || pointer_went_down_;
     for (auto& [name, action] : actions_) {
         const bool down =
+            (action.pointer && pointer) ||
             std::ranges::any_of(action.binds,
                                 [&](const std::string& key) { return key_down(key, keyboard, went_down_); }) ||
             (!pads.empty() &&
@@ -94,6 +127,7 @@ void Input::update(std::span<const std::uint8_t> keyboard, std::span<const gamep
         action.held = down;
     }
     went_down_.clear();
+    pointer_went_down_ = false;
 }
 
 // A name never added is a mistake in the program (a typo would otherwise never fire), so it ends

@@ -1,6 +1,9 @@
 #pragma once
-// Named input actions bound to keyboard keys by their SDL key names and to game controller
-// buttons and axes by their SDL GameController names. An action is down when any of them is.
+// Named input actions bound to keyboard keys by their SDL key names, to game controller buttons
+// and axes by their SDL GameController names, and to the pointer (the left mouse button and
+// fingers on a touch screen). An action is down when any of them is.
+
+#include <SDL.h>
 
 #include <cstdint>
 #include <span>
@@ -19,6 +22,7 @@ struct InputAction {
     // SDL_GameControllerGetAxisFromString take them ("a", "leftshoulder", "righttrigger"), unique.
     // An axis counts as down past half its travel in the positive direction.
     std::vector<std::string> pad_binds;
+    bool pointer = false;  // down while the pointer is
     bool held = false;
     bool held_before = false;
 
@@ -31,12 +35,22 @@ public:
     void add_action(std::string name);
     void add_bind(std::string action, std::string key);
     void add_pad_bind(std::string action, std::string name);
+    // Binds the pointer to the action, creating the action as add_bind does.
+    void add_pointer_bind(std::string action);
 
     // Notes a key that went down since the last step. The keyboard state is sampled once a
     // step, so on a slow frame a tap can start and end between two samples; a noted key counts
     // as down for the next step, and the tap is not lost. The loop calls this for each key-down
     // event it pumps.
     void key_went_down(int scancode);
+
+    // Follows the pointer from an event the loop pumps: the left mouse button going down or up,
+    // and fingers touching or leaving the screen; other events change nothing. The pointer is down
+    // while the button or any finger is, so several fingers make one hold that lasts until the last
+    // one lifts. The mouse events SDL makes up from touches are left out: the fingers speak for
+    // themselves. As with keys, a press that ends before the next step counts as down for it.
+    void pointer_event(const SDL_Event& event);
+    [[nodiscard]] bool pointer_down() const { return mouse_down_ || !fingers_.empty(); }
 
     // Samples SDL's keyboard state and the given controllers into every action. Called once per
     // think step by the loop.
@@ -51,8 +65,16 @@ public:
     [[nodiscard]] const InputAction& action(std::string_view name) const;
 
 private:
+    struct Finger {
+        SDL_TouchID touch;
+        SDL_FingerID finger;
+        bool operator==(const Finger&) const = default;
+    };
     std::unordered_map<std::string, InputAction> actions_;
     std::vector<int> went_down_;  // scancodes noted since the last update
+    bool mouse_down_ = false;
+    std::vector<Finger> fingers_;  // those on the screen
+    bool pointer_went_down_ = false;  // since the last update
 };
 
 }  // namespace ostrel::input

@@ -127,11 +127,7 @@ TEST_F(ShippedGame, PlaysFromTheIntroThroughTheFocusScene)
     // and the intro starts, music and all, once it has. Its music is there within the first
     // second of its first picture. The mix is written in real time, so wait until that second is
     // on disk.
-    const bool drawn = eventually(120s, [&] {
-        const auto shot = screenshot(*display, *window);
-        return shot && shot->width == 1280 && !plain(*shot, shot->at(20, 20), 2);
-    }, 50ms);
-    ASSERT_TRUE(drawn) << "the intro never drew over its sky; stdout:\n" << game->stdout_text();
+    ASSERT_TRUE(wait_for_first_picture(*display, *window, 120s)) << "the intro never drew over its sky; stdout:\n" << game->stdout_text();
     const std::size_t frames_at_intro = std::filesystem::file_size(sound) / 4;
     {
         const std::size_t first_second = frames_at_intro + disk_audio_rate;

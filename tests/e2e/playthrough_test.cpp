@@ -1,5 +1,6 @@
-// The whole game, black box: the shipped binary under Xvfb, played as a person would with keys
-// sent by xdotool, watched through screenshots and the sound it writes. Each scene is recognised
+// The whole game, black box: the shipped binary under Xvfb, played as a person would with the
+// mouse, clicks and a held button sent by xdotool, watched through screenshots and the sound it
+// writes. (The play of the sanitizer build goes the same way with the space bar.) Each scene is recognised
 // by its background colour; the run ends with SIGTERM, which the game takes as a window close.
 // One screenshot per scene is kept in the build directory (tests/e2e/playthrough/).
 
@@ -35,10 +36,14 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
     const auto window = find_window(*display, game_title, 60s);
     ASSERT_TRUE(window) << "no window; stdout:\n" << game->stdout_text() << "\nstderr:\n" << game->stderr_text();
     const auto shown = Clock::now();
+    // The window shows the intro's plain sky while the sheet loads, then the intro fading in from
+    // white: watched from before that white, one showing of the intro would count as two.
+    ASSERT_TRUE(wait_for_first_picture(*display, *window, 120s)) << "the intro never drew over its sky; stdout:\n" << game->stdout_text();
     Watcher watcher(*display, *game, *window, sound, shots);
-    play_to_liftoff(*display, *game, watcher);
+    const Player player{&*display, *window, Hand::mouse};
+    play_to_liftoff(player, *game, watcher);
     if (HasFatalFailure()) return;
-    launch_blossom(*display, watcher);
+    launch_blossom(player, watcher);
     if (HasFatalFailure()) return;
 
     // Space: the end card fades in about two minutes in, and the game stays.

@@ -31,9 +31,10 @@ TEST(SanitizedPlay, TitleToLaunchAndCloseWithoutAReport)
     ASSERT_TRUE(window) << "no window; stdout:\n" << game->stdout_text() << "\nstderr:\n" << game->stderr_text();
 
     Watcher watcher(*display, *game, *window, {}, {});
-    play_to_liftoff(*display, *game, watcher);
+    const Player player{&*display, *window, Hand::keyboard};
+    play_to_liftoff(player, *game, watcher);
     if (HasFatalFailure()) return;
-    launch_blossom(*display, watcher);
+    launch_blossom(player, watcher);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(watcher.wait_for(Scene::space, 60s)) << watcher.context();
 

@@ -1,5 +1,5 @@
-// Input actions over a fake keyboard array and fake controller states: held and pressed across
-// updates, binding rules and names that match nothing.
+// Input actions over a fake keyboard array, fake controller states and SDL's mouse and finger
+// events made by hand: held and pressed across updates, binding rules and names that match nothing.
 
 #include <gtest/gtest.h>
 
@@ -142,6 +142,9 @@ TEST(InputTest, BindsAreUniqueByteForByteInTheOrderAdded)
     Input input;
     for (const char* key : {"space", "return", "space", "Space", "return", "z"}) input.add_bind("fire", key);
     for (const char* name : {"a", "lefttrigger", "a", "A"}) input.add_pad_bind("fire", name);
+    input.add_pointer_bind("pointer only");
+    EXPECT_TRUE(input.action("pointer only").pointer);
+    EXPECT_FALSE(input.action("fire").pointer);
     EXPECT_EQ(input.action("fire").binds, (std::vector<std::string>{"space", "return", "Space", "z"}));
     EXPECT_EQ(input.action("fire").pad_binds, (std::vector<std::string>{"a", "lefttrigger", "A"}));
 }
@@ -157,9 +160,11 @@ TEST(InputTest, AddActionReplacesTheActionWithAFreshOne)
     ASSERT_TRUE(input.held("fire"));
 
     input.add_pad_bind("fire", "a");
+    input.add_pointer_bind("fire");
     input.add_action("fire");
     EXPECT_TRUE(input.action("fire").binds.empty());
     EXPECT_TRUE(input.action("fire").pad_binds.empty());
+    EXPECT_FALSE(input.action("fire").pointer);
     EXPECT_FALSE(input.held("fire"));
     EXPECT_FALSE(input.pressed("fire"));
     EXPECT_FALSE(input.action("fire").held_before);
@@ -226,6 +231,130 @@ TEST(InputTest, ATapBetweenTwoSamplesCountsForOneStep)
     input.update(down);
     EXPECT_TRUE(input.held("fire"));
     EXPECT_FALSE(input.pressed("fire"));
+}
+
+// ---- The pointer: SDL's mouse and finger events, as the loop hands them on -------------------
+
+SDL_Event mouse(Uint32 type, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.button.type = type;
+    event.button.button = button;
+    event.button.which = which;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return event;
+}
+SDL_Event finger(Uint32 type, SDL_FingerID id, SDL_TouchID touch = 1)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.tfinger.type = type;
+    event.tfinger.touchId = touch;
+    event.tfinger.fingerId = id;
+    return event;
+}
+const SDL_Event left_down = mouse(SDL_MOUSEBUTTONDOWN);
+const SDL_Event left_up = mouse(SDL_MOUSEBUTTONUP);
+SDL_Event touch(SDL_FingerID id, SDL_TouchID device = 1) { return finger(SDL_FINGERDOWN, id, device); }
+SDL_Event lift(SDL_FingerID id, SDL_TouchID device = 1) { return finger(SDL_FINGERUP, id, device); }
+
+// The events pumped before one update, the keys down at it, and what "fire" must then say.
+struct PointerStep {
+    std::vector<SDL_Event> events;
+    Keys keys;
+    bool held;
+    bool pressed;
+};
+
+struct PointerSequence {
+    const char* name;
+    std::vector<PointerStep> steps;
+    bool pointer_bound = true;
+};
+
+void PrintTo(const PointerSequence& sequence, std::ostream* out)
+{
+    *out << sequence.name;
+}
+
+const PointerSequence pointer_sequences[] = {
+    {"LeftButtonPressHoldRelease",
+     {{{}, {}, false, false}, {{left_down}, {}, true, true}, {{}, {}, true, false}, {{}, {}, true, false},
+      {{left_up}, {}, false, false}, {{left_down}, {}, true, true}}},
+    // xdotool's click, or a quick one on a slow frame: down and up before the step samples.
+    {"AClickBetweenTwoStepsCountsForOneStep",
+     {{{left_down, left_up}, {}, true, true}, {{}, {}, false, false},
+      {{left_down, left_up, left_down, left_up}, {}, true, true}, {{}, {}, false, false}}},
+    {"ReleasedAndPressedAgainBetweenStepsStaysOneHold",
+     {{{left_down}, {}, true, true}, {{left_up, left_down}, {}, true, false}, {{left_up}, {}, false, false}}},
+    {"OtherButtonsDoNothing",
+     {{{mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE)}, {}, false, false},
+      {{left_down, mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT)}, {}, true, true}}},
+    // SDL copies a touch as a mouse button; the finger alone counts, so lifting it ends the hold.
+    {"MouseEventsMadeFromTouchesAreLeftOut",
+     {{{mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)}, {}, false, false},
+      {{touch(0), mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)}, {}, true, true},
+      {{lift(0)}, {}, false, false}}},
+    {"AFingerHoldsUntilItLifts",
+     {{{touch(7)}, {}, true, true}, {{}, {}, true, false}, {{lift(7)}, {}, false, false}}},
+    {"ATapBetweenTwoStepsCountsForOneStep", {{{touch(3), lift(3)}, {}, true, true}, {{}, {}, false, false}}},
+    {"SeveralFingersAreOneHoldUntilTheLastLifts",
+     {{{touch(1)}, {}, true, true}, {{touch(2)}, {}, true, false}, {{lift(1)}, {}, true, false},
+      {{touch(1), touch(3)}, {}, true, false}, {{lift(2), lift(3)}, {}, true, false}, {{lift(1)}, {}, false, false},
+      {{touch(2)}, {}, true, true}}},
+    // Finger numbers are per touch device: the same number on a second device is another finger.
+    {"FingersOfTwoDevicesAreToldApart",
+     {{{touch(0, 1), touch(0, 2)}, {}, true, true}, {{lift(0, 1)}, {}, true, false}, {{lift(0, 2)}, {}, false, false}}},
+    {"ALiftWithoutATouchOrATouchTwiceChangesNothing",
+     {{{lift(4)}, {}, false, false}, {{touch(4), touch(4)}, {}, true, true}, {{lift(4)}, {}, false, false}}},
+    {"MouseAndFingersTogether",
+     {{{left_down}, {}, true, true}, {{touch(1)}, {}, true, false}, {{left_up}, {}, true, false},
+      {{lift(1)}, {}, false, false}}},
+    // Keyboard and pointer make one hold: whichever goes down second raises no new press.
+    {"KeysAndThePointerAreOneHold",
+     {{{}, {space}, true, true}, {{left_down}, {space}, true, false}, {{}, {}, true, false},
+      {{touch(1)}, {}, true, false}, {{left_up, lift(1)}, {z}, true, false}, {{}, {}, false, false},
+      {{touch(2), lift(2)}, {z}, true, true}}},
+    {"AnActionWithoutThePointerIgnoresIt",
+     {{{left_down, touch(1)}, {}, false, false}, {{}, {space}, true, true}}, false},
+};
+
+class PointerSequenceTest : public testing::TestWithParam<PointerSequence> {};
+
+TEST_P(PointerSequenceTest, HeldAndPressedFollowTheButtonAndFingers)
+{
+    const PointerSequence& sequence = GetParam();
+    Input input;
+    input.add_action("fire");
+    input.add_bind("fire", "space");
+    input.add_bind("fire", "z");
+    if (sequence.pointer_bound) input.add_pointer_bind("fire");
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+        const PointerStep& step = sequence.steps[i];
+        for (const SDL_Event& event : step.events) input.pointer_event(event);
+        input.update(keyboard(step.keys));
+        EXPECT_EQ(input.held("fire"), step.held) << "update " << i;
+        EXPECT_EQ(input.pressed("fire"), step.pressed) << "update " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, PointerSequenceTest, testing::ValuesIn(pointer_sequences),
+                         [](const testing::TestParamInfo<PointerSequence>& info) { return std::string(info.param.name); });
+
+TEST(InputTest, EventsThatAreNotPressesLeaveThePointerAlone)
+{
+    Input input;
+    input.add_pointer_bind("fire");
+    input.pointer_event(left_down);
+    for (const Uint32 type : {SDL_MOUSEMOTION, SDL_FINGERMOTION, SDL_MOUSEWHEEL, SDL_KEYUP, SDL_WINDOWEVENT}) {
+        SDL_Event event{};
+        event.type = type;
+        input.pointer_event(event);
+    }
+    input.update(keyboard({}));
+    EXPECT_TRUE(input.held("fire"));
+    EXPECT_TRUE(input.pointer_down());
 }
 
 TEST(InputTest, UpdateReadsSdlsKeyboardWithoutAWindow)

@@ -1,7 +1,9 @@
 // Plays the browser build (build/web, from scripts/web) in Debian's headless Chromium, the way a
 // player meets it: the page is served on 127.0.0.1, the start button clicked, and the game watched
 // through its console, its audio context and screenshots of the page. A second run serves a
-// broken data file and expects a clear message on the page. Then the screenshots tool draws the
+// broken data file and expects a clear message on the page. A phone (touch only, upright and on its
+// side) plays with taps; a visit after the first one starts from the service worker's cache, with
+// the network gone, after a new build has replaced the old one there, and plays with clicks. Then the screenshots tool draws the
 // same moments in the browser (build/web-moments, from scripts/web --moments) and on the desktop
 // (build/test), and the pictures are compared.
 //
@@ -40,7 +42,19 @@ function check(name, ok, detail = '') {
 }
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
+                '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json',
+                '.png': 'image/png' };
+
+// A phone, 390 x 844 CSS pixels at three device pixels each, touch only: upright and on its side.
+const portrait = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true, touch: true };
+const landscape = { width: 844, height: 390, deviceScaleFactor: 3, mobile: true, touch: true };
+
+// Where a point of the 1280 x 720 game shows on a page of `screen`'s size: the canvas fills the
+// page and the picture is letterboxed into it, centred.
+function onPage(screen, [x, y]) {
+  const scale = Math.min(screen.width / 1280, screen.height / 720);
+  return [(screen.width - 1280 * scale) / 2 + x * scale, (screen.height - 720 * scale) / 2 + y * scale];
+}
 
 // A static server over `folder`; `override` may answer a path itself (status and body).
 function serve(folder, override = () => null) {
@@ -115,6 +129,20 @@ async function decode(page, png) {
     const image = await (${decodeInPage})(data);
     return { width: image.width, height: image.height, rgba: Array.from(image.data) };
   }`, png);
+}
+
+// The colours at `points` (CSS pixels) of the page as shown, whatever its device pixel ratio:
+// the screenshot is read in the page, and only those pixels come back.
+async function pixelsAt(page, points) {
+  const png = await page.screenshot();
+  return page.evaluate(`async (data, points) => {
+    const image = await (${decodeInPage})(data);
+    const ratio = image.width / window.innerWidth;
+    return points.map(([x, y]) => {
+      const i = (Math.round(y * ratio) * image.width + Math.round(x * ratio)) * 4;
+      return [image.data[i], image.data[i + 1], image.data[i + 2]];
+    });
+  }`, png, points);
 }
 
 const at = (image, x, y) => image.rgba.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 3);
@@ -318,6 +346,165 @@ async function playWithAControllerInFullscreen(base) {
   }
 }
 
+// Waits for the focus scene's pink at the edge points as they show on a page of `screen`'s size;
+// whether it came, and the last look.
+async function pinkOn(page, screen, timeout = 60000) {
+  const points = edgePoints.map((p) => onPage(screen, p));
+  let last = [];
+  const pink = await eventually(timeout, async () => {
+    last = await pixelsAt(page, points);
+    return last.every((c) => near(c, focusPink, 6));
+  }, 100);
+  return { pink, last: points.map((p, i) => `(${p.map((v) => v.toFixed(0)).join(',')})=${last[i]?.join(',')}`).join(' ') };
+}
+
+// Started with a tap on a phone's start button, the game runs and has asked for the whole screen.
+async function startWithATap(page, lines, steps) {
+  const ready = await eventually(60000, () => page.$eval('#start', (b) => !b.disabled));
+  if (!ready) return { started: false, detail: 'no start button: ' + lines.slice(-5).join(' | ') };
+  await page.tapOn('#start');
+  const started = await eventually(60000, () => steps() > 0);
+  const whole = await page.evaluate(() => document.fullscreenElement === document.documentElement);
+  return { started, whole, detail: `fullscreen: ${whole}; ${lines.slice(-3).join(' | ')}` };
+}
+
+// Once the title listens, a tap in the middle of the picture leads to the focus scene's pink.
+async function tapPastTheTitle(page, screen, steps) {
+  await eventually(180000, () => steps() >= titleShows + 60);
+  await page.tap(screen.width / 2, screen.height / 2);
+  return pinkOn(page, screen);
+}
+
+// A phone, touch only: the start tap starts the game and asks for the whole screen; upright, a
+// hint to turn the phone shows over the letterboxed strip; a tap goes on from the title to the
+// focus scene; turned on its side, the canvas is the whole screen and the picture fills it as far
+// as 16:9 goes, without the hint.
+async function playOnAPhone(base) {
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage(portrait);
+    const { lines, steps } = listen(page);
+    await page.goto(base + '/index.html');
+    const start = await startWithATap(page, lines, steps);
+    if (!check('on a phone the start tap starts the game and asks for the whole screen', start.started && start.whole,
+               start.detail)) {
+      return;
+    }
+
+    const hint = () => page.$eval('#turn', (e) => {
+      const box = e.getBoundingClientRect();
+      return { shown: getComputedStyle(e).display !== 'none', top: box.top, bottom: box.bottom, text: e.textContent.trim() };
+    });
+    const upright = await hint();
+    const pictureTop = onPage(portrait, [0, 0])[1];
+    check('upright, a hint to turn the phone shows above the picture', upright.shown && upright.top >= 0 &&
+          upright.bottom <= pictureTop && /turn/i.test(upright.text),
+          `${JSON.stringify(upright)}; the picture starts at ${pictureTop.toFixed(0)}`);
+
+    const { pink, last } = await tapPastTheTitle(page, portrait, steps);
+    check('upright, a tap goes on from the title to the focus scene (its pink)', pink, last);
+
+    // On its side. The 16:9 picture fills the height of the wider screen; the bands beside it are black.
+    await page.setViewport(landscape);
+    const turned = await pinkOn(page, landscape);
+    const sideways = await hint();
+    const canvas = await page.$eval('#canvas', (c) => {
+      const box = c.getBoundingClientRect();
+      return [box.x, box.y, box.width, box.height, window.scrollX, window.scrollY];
+    });
+    const [left, right] = [onPage(landscape, [0, 0])[0], onPage(landscape, [1280, 0])[0]];
+    const bands = await pixelsAt(page, [[left / 2, 195], [(right + landscape.width) / 2, 195]]);
+    check('on its side the canvas fills the screen, the picture its height, without the hint',
+          turned.pink && !sideways.shown && canvas.join(',') === '0,0,844,390,0,0' &&
+          bands.every((c) => near(c, [0, 0, 0], 4)),
+          `${turned.last}; hint shown: ${sideways.shown}; canvas and scroll: ${canvas.join(',')}; ` +
+          `beside the picture: ${bands.map((c) => c.join(',')).join(' ')}`);
+  } finally {
+    await close();
+  }
+}
+
+// The files a visit keeps, by path.
+const keptFiles = ['/index.html', '/quillow.js', '/quillow.wasm', '/quillow.data', '/quillow.webmanifest',
+                   '/icons/quillow-256.png'];
+
+// The service worker's caches in the page, and the paths in each.
+function cachesIn(page) {
+  return page.evaluate(async () => {
+    const found = {};
+    for (const name of await caches.keys()) {
+      found[name] = (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname);
+    }
+    return found;
+  });
+}
+
+// A first visit keeps the build; a new build (here the same files under a new cache name, with a
+// mark in the page) replaces it on the next visit; with the network cut off and the server gone,
+// a reload starts the game from the cache and a click reaches the focus scene.
+async function playOffline(root) {
+  let build = null;  // the new build's worker and page, once it is out
+  const worker = readFileSync(join(root, 'service-worker.js'), 'utf8');
+  const server = await serve(root, (path) => {
+    if (build && path === '/service-worker.js') return { status: 200, body: build.worker };
+    if (build && path === '/index.html') return { status: 200, body: build.page };
+    return null;
+  });
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage();
+    const { lines, steps } = listen(page);
+    await page.goto(base + '/index.html');
+    let first = {};
+    const kept = await eventually(120000, async () => {
+      first = await cachesIn(page);
+      const controlled = await page.evaluate(() => navigator.serviceWorker?.controller != null);
+      return controlled && Object.values(first).some((paths) => keptFiles.every((f) => paths.includes(f)));
+    }, 500);
+    if (!check('a first visit keeps the page, its code, data and icons', kept, JSON.stringify(first))) return;
+
+    const [oldName] = Object.keys(first);
+    const hash = /^quillow-([0-9a-f]{16})$/.exec(oldName)?.[1] ?? '';
+    build = {
+      worker: worker.replace(`quillow-${hash}`, 'quillow-0123456789abcdef'),
+      page: readFileSync(join(root, 'index.html'), 'utf8').replace('<title>', '<meta name="build" content="new"><title>'),
+    };
+    await page.reload();
+    let now = {};
+    const replaced = await eventually(120000, async () => {
+      now = await cachesIn(page).catch(() => ({}));
+      const marked = await page.evaluate(() => document.querySelector('meta[name=build]') !== null).catch(() => false);
+      return marked && Object.keys(now).join() === 'quillow-0123456789abcdef' &&
+             keptFiles.every((f) => now['quillow-0123456789abcdef'].includes(f));
+    }, 500);
+    check('a new build replaces the kept one, and the page still waiting for its start reloads as the new one',
+          hash !== '' && replaced, `first ${oldName}; now ${JSON.stringify(Object.keys(now))}`);
+
+    await page.send('Network.enable');
+    await page.send('Network.emulateNetworkConditions',
+      { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    server.closeAllConnections();
+    await new Promise((done) => server.close(done));
+    const before = lines.length;
+    await page.reload();
+    // Without its files kept, the browser shows its own offline page, which has no start button.
+    const ready = await eventually(60000, () => page.$eval('#start', (b) => !b.disabled).catch(() => false));
+    if (ready) await page.click('#start');
+    const started = ready && await eventually(60000, () => steps() > 0);
+    // A click on the picture goes on from the title, as a key press does.
+    const listening = started && await eventually(180000, () => steps() >= titleShows + 60);
+    if (listening) await page.click('#canvas');
+    const { pink, last } = listening ? await reachesFocus(page) : { pink: false, last: '' };
+    check('with the network gone, a reload starts the game from the cache and a click reaches the focus scene',
+          pink, `start button: ${ready}, started: ${started}, title listening: ${listening}; ${last}; ` +
+          lines.slice(before).filter((l) => /error|failed/i.test(l)).slice(0, 3).join(' | '));
+  } finally {
+    await close();
+    if (server.listening) server.close();
+  }
+}
+
 async function brokenData(base, what) {
   const { browser, close } = await launch();
   try {
@@ -435,6 +622,13 @@ try {
 } finally {
   good.close();
 }
+const phone = await serve(root);
+try {
+  await playOnAPhone(`http://127.0.0.1:${phone.address().port}`);
+} finally {
+  phone.close();
+}
+await playOffline(root);
 const missing = await serve(root, (path) => (path === '/quillow.data' ? { status: 404, body: 'Not Found' } : null));
 try {
   await brokenData(`http://127.0.0.1:${missing.address().port}`, 'a missing data file');

@@ -1,8 +1,8 @@
 // A small client of Chromium's DevTools protocol, over the pipe Chromium opens with
 // --remote-debugging-pipe: commands go to its file descriptor 3 and answers and events come from
 // its descriptor 4, each a JSON text ended by a NUL. It offers the few things the browser test does
-// to a page (open, run script, click, press keys, screenshots, console lines) and needs nothing
-// but node and the browser.
+// to a page (open, run script, click, tap, press keys, screenshots, console lines, a phone's
+// screen, the network cut off) and needs nothing but node and the browser.
 
 import { spawn } from 'node:child_process';
 
@@ -122,6 +122,50 @@ class Page {
     await loaded;
   }
 
+  // Loads the page again and waits for its load event.
+  async reload() {
+    const loaded = this.next('Page.loadEventFired');
+    await this.send('Page.reload', { ignoreCache: false });
+    await loaded;
+  }
+
+  // The page's screen: `width` x `height` CSS pixels at `deviceScaleFactor`; `mobile` and `touch`
+  // make it a phone's (a touch screen, no mouse), upright or on its side as the size says.
+  async setViewport({ width, height, deviceScaleFactor = 1, mobile = false, touch = false }) {
+    const landscape = width > height;
+    await this.send('Emulation.setDeviceMetricsOverride', {
+      width, height, deviceScaleFactor, mobile,
+      screenWidth: width, screenHeight: height,
+      screenOrientation: mobile ? { type: landscape ? 'landscapePrimary' : 'portraitPrimary', angle: landscape ? 90 : 0 }
+                                : undefined,
+    });
+    await this.send('Emulation.setTouchEmulationEnabled', { enabled: touch, maxTouchPoints: touch ? 5 : 1 });
+    await this.send('Emulation.setEmitTouchEventsForMouse', { enabled: false });
+  }
+
+  // Fingers on the touch screen: `points` are [x, y] in CSS pixels, one per finger, numbered by
+  // their place in the list. `type` is touchStart, touchMove or touchEnd (the fingers that stay).
+  async touch(type, points) {
+    await this.send('Input.dispatchTouchEvent',
+      { type, touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })) });
+  }
+
+  // A finger put down at (x, y) and lifted after `hold` ms.
+  async tap(x, y, hold = 80) {
+    await this.touch('touchStart', [[x, y]]);
+    await new Promise((r) => setTimeout(r, hold));
+    await this.touch('touchEnd', []);
+  }
+
+  // A tap in the middle of the element `selector` names.
+  async tapOn(selector) {
+    const [x, y] = await this.$eval(selector, (element) => {
+      const box = element.getBoundingClientRect();
+      return [box.x + box.width / 2, box.y + box.height / 2];
+    });
+    await this.tap(x, y);
+  }
+
   // Runs `f(...args)` in the page (awaited when it gives a promise) and gives back its value,
   // which must survive JSON. A script error is thrown here.
   async evaluate(f, ...args) {
@@ -193,15 +237,20 @@ class Browser {
     return this.connection.send(method, params);
   }
 
-  // A new tab showing the browser's viewport, with its console and errors reported.
-  async newPage() {
+  // A new tab with its console and errors reported, showing the browser's viewport or `screen`
+  // (as Page.setViewport takes it).
+  async newPage(screen = undefined) {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this.connection, targetId, sessionId);
     await page.send('Page.enable');
     await page.send('Runtime.enable');
-    await page.send('Emulation.setDeviceMetricsOverride',
-      { width: this.viewport.width, height: this.viewport.height, deviceScaleFactor: 1, mobile: false });
+    if (screen) {
+      await page.setViewport(screen);
+    } else {
+      await page.send('Emulation.setDeviceMetricsOverride',
+        { width: this.viewport.width, height: this.viewport.height, deviceScaleFactor: 1, mobile: false });
+    }
     return page;
   }
 

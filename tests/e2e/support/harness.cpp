@@ -572,6 +572,14 @@ bool plain(const Image& image, Rgb want, int tolerance)
     return true;
 }
 
+bool wait_for_first_picture(const VirtualDisplay& display, const std::string& window, Duration timeout)
+{
+    return eventually(timeout, [&] {
+        const auto shot = screenshot(display, window);
+        return shot && shot->width == 1280 && !plain(*shot, shot->at(20, 20), 2);
+    }, Duration(50));
+}
+
 std::string start_and_close(const std::filesystem::path& binary, const std::filesystem::path& working_dir)
 {
     auto display = VirtualDisplay::start(1600, 900);

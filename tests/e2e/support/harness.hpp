@@ -18,6 +18,7 @@
 //   run_to_exit        launch, wait (killing it on timeout) and collect status and output.
 //   run_command        the same for helper tools (xdotool, dpkg, cmake), argv style.
 //   eventually         polls a condition until it holds or a timeout passes.
+//   wait_for_first_picture  the game's first picture over its window's plain loading colour.
 //   reported_steps     the game's own clock, read from its console: scenes that listen from a
 //                      given step on are pressed once that step has come, not after a guess.
 //   cpu_time           the CPU time a process has used, from /proc.
@@ -237,6 +238,9 @@ std::expected<Image, std::string> screenshot(const VirtualDisplay& display, cons
 bool near(Rgb pixel, Rgb want, int tolerance);
 // Whether a grid of 9 x 5 points spread over the whole image are all near `want`: a plain fill.
 bool plain(const Image& image, Rgb want, int tolerance);
+// Waits up to `timeout` for the 1280 x 720 `window` to show more than one colour: the game's
+// first picture, over the plain colour its window shows while the sheet loads.
+bool wait_for_first_picture(const VirtualDisplay& display, const std::string& window, Duration timeout);
 
 // Starts `binary` from `working_dir` on a fresh display without sound, waits for its window and
 // for a picture that is mostly not black, then closes it with SIGTERM. Empty if all went well,

@@ -114,14 +114,37 @@ void save_png(const Image& image, const std::filesystem::path& path)
     std::filesystem::remove(raw);
 }
 
-HeldKey::HeldKey(const VirtualDisplay& display, int keycode) : display_(&display), key_(std::to_string(keycode))
+namespace {
+
+// The middle of the game's 1280 x 720 window, where the pointer goes before its button does.
+std::vector<std::string> over_the_window(const Player& player, const char* then)
 {
-    held_ = run_command({"xdotool", "keydown", key_}, display_->name()).status == 0;
+    return {"xdotool", "mousemove", "--window", player.window, "640", "360", then, "1"};
 }
 
-void HeldKey::release()
+}  // namespace
+
+bool press(const Player& player, Duration hold)
 {
-    if (held_) run_command({"xdotool", "keyup", key_}, display_->name());
+    if (player.hand == Hand::keyboard) return tap_key(*player.display, keys::space, hold);
+    return run_command(over_the_window(player, "click"), player.display->name()).status == 0;
+}
+
+Held::Held(const Player& player) : player_(&player)
+{
+    const auto down = player.hand == Hand::keyboard
+                          ? std::vector<std::string>{"xdotool", "keydown", std::to_string(keys::space)}
+                          : over_the_window(player, "mousedown");
+    held_ = run_command(down, player.display->name()).status == 0;
+}
+
+void Held::release()
+{
+    if (!held_) return;
+    const auto up = player_->hand == Hand::keyboard
+                        ? std::vector<std::string>{"xdotool", "keyup", std::to_string(keys::space)}
+                        : std::vector<std::string>{"xdotool", "mouseup", "1"};
+    run_command(up, player_->display->name());
     held_ = false;
 }
 
@@ -246,7 +269,7 @@ std::size_t Watcher::runs_of(Scene scene) const
     return static_cast<std::size_t>(std::ranges::count(order, scene));
 }
 
-void play_to_liftoff(const VirtualDisplay& display, Process& game, Watcher& watcher)
+void play_to_liftoff(const Player& player, Process& game, Watcher& watcher)
 {
     // Intro: the title listens from its 600th step on. A loaded machine may run the game behind
     // the wall clock, so the game's own count of steps says when to press.
@@ -255,13 +278,13 @@ void play_to_liftoff(const VirtualDisplay& display, Process& game, Watcher& watc
         return reported_steps(game.stdout_text()) >= 610 || !game.running();
     }, 150ms);
     ASSERT_TRUE(listening && game.running()) << watcher.context() << "\nthe game reported " << reported_steps(game.stdout_text()) << " steps in 120 s";
-    ASSERT_TRUE(tap_key(display, keys::space, 250ms));
+    ASSERT_TRUE(press(player, 250ms));
 
     // Focus: ten presses design the head, then fifteen seconds of waiting end the scene. (A press
     // after the design is finished would start it over, so there are exactly ten.)
     ASSERT_TRUE(watcher.wait_for(Scene::focus, 60s)) << watcher.context();
-    for (int press = 0; press < 10; ++press) {
-        ASSERT_TRUE(tap_key(display, keys::space, 200ms));
+    for (int n = 0; n < 10; ++n) {
+        ASSERT_TRUE(press(player, 200ms));
         std::this_thread::sleep_for(400ms);
     }
     const auto growing = watcher.wait_for(Scene::growing, 75s);
@@ -274,7 +297,7 @@ void play_to_liftoff(const VirtualDisplay& display, Process& game, Watcher& watc
     for (const auto deadline = *growing + 240s; Clock::now() < deadline && game.running();) {
         if (Clock::now() >= next_press) {
             // Held a little longer than a quick tap: frames get slow once the field is full.
-            ASSERT_TRUE(tap_key(display, keys::space, 250ms));
+            ASSERT_TRUE(press(player, 250ms));
             next_press = Clock::now() + 4500ms;
         }
         if (watcher.look() && watcher.looks.back().scene == Scene::petal_flight) {
@@ -287,7 +310,7 @@ void play_to_liftoff(const VirtualDisplay& display, Process& game, Watcher& watc
 
     // Petal flight: wind for a while, then calm until the scene ends by itself.
     {
-        HeldKey wind(display, keys::space);
+        Held wind(player);
         ASSERT_TRUE(wind.held());
         watcher.watch_until(Clock::now() + 6s);
     }
@@ -299,10 +322,10 @@ void play_to_liftoff(const VirtualDisplay& display, Process& game, Watcher& watc
     ASSERT_TRUE(watcher.wait_for(Scene::liftoff, 45s)) << watcher.context();
 }
 
-void launch_blossom(const VirtualDisplay& display, Watcher& watcher)
+void launch_blossom(const Player& player, Watcher& watcher)
 {
     // The blossom launches and the sky goes dark.
-    HeldKey charge(display, keys::space);
+    Held charge(player);
     ASSERT_TRUE(charge.held());
     for (const auto deadline = Clock::now() + 90s; Clock::now() < deadline && watcher.game_running();) {
         if (watcher.look() && watcher.looks.back().scene != Scene::liftoff &&

@@ -7,7 +7,8 @@
 //   Scene, classify, scene_name   which scene a screenshot shows (white between scenes)
 //   end_card_pixels               the end card's warm text in a screenshot
 //   save_png                      a screenshot kept as a 640 x 360 PNG
-//   HeldKey                       a key held down for as long as the object lives
+//   Player, press, Held           "interact" as a key (the space bar) or the left mouse button over
+//                                 the window: a press, and a hold for as long as the object lives
 //   Watcher                       every look classified and stamped with the time and the sound
 //                                 written so far; the order of scenes seen; what the game said
 //   play_to_liftoff, launch_blossom  the moves, with gtest assertions on the way
@@ -36,19 +37,33 @@ std::size_t end_card_pixels(const Image& image);
 // A 640 x 360 PNG of `image`, through ImageMagick.
 void save_png(const Image& image, const std::filesystem::path& path);
 
-// Holds a key down until `release` is called or the object goes.
-class HeldKey {
+// What the player presses "interact" with.
+enum class Hand { keyboard, mouse };
+
+// Someone playing the game's window on a display, with the space bar or the left mouse button.
+struct Player {
+    const VirtualDisplay* display;
+    std::string window;
+    Hand hand = Hand::keyboard;
+};
+
+// One press: the space bar down for `hold`, or `xdotool click` (down and up at once) in the middle
+// of the window. False if xdotool failed.
+bool press(const Player& player, Duration hold = 100ms);
+
+// Holds the space bar or the mouse button (over the window) down until `release` is called or
+// the object goes.
+class Held {
 public:
-    HeldKey(const VirtualDisplay& display, int keycode);
-    ~HeldKey() { release(); }
-    HeldKey(const HeldKey&) = delete;
-    HeldKey& operator=(const HeldKey&) = delete;
+    explicit Held(const Player& player);
+    ~Held() { release(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
     void release();
     [[nodiscard]] bool held() const { return held_; }
 
 private:
-    const VirtualDisplay* display_;
-    std::string key_;
+    const Player* player_;
     bool held_ = false;
 };
 
@@ -104,9 +119,9 @@ private:
 // From the title (the game just shown) to the lift-off scene on screen: the title pressed once
 // it listens, the focus design's ten presses, a press every few seconds in the growing scene,
 // wind in the petal flight, then the two interludes. Fatal gtest failures on the way.
-void play_to_liftoff(const VirtualDisplay& display, Process& game, Watcher& watcher);
+void play_to_liftoff(const Player& player, Process& game, Watcher& watcher);
 
-// Holds the key through the lift-off's whole charge until the scene has gone.
-void launch_blossom(const VirtualDisplay& display, Watcher& watcher);
+// Holds the key or button through the lift-off's whole charge until the scene has gone.
+void launch_blossom(const Player& player, Watcher& watcher);
 
 }  // namespace quillow::e2e

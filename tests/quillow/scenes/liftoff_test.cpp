@@ -131,6 +131,60 @@ TEST_F(LiftoffTest, SkyDarkensFromOrangeToDeepBlue)
     EXPECT_EQ(dusk[2], 0.29f);
 }
 
+// The pointer charges as a held key does: the mouse button held, or fingers on the screen taking
+// turns without all lifting at once. A lift of every finger, however short, is a release that
+// costs the charge a little.
+TEST_F(LiftoffTest, PointerHeldForTheFullChargeLaunches)
+{
+    const auto event = [](Uint32 type, SDL_FingerID finger) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP) {
+            e.button.button = SDL_BUTTON_LEFT;
+        } else {
+            e.tfinger.touchId = 1;
+            e.tfinger.fingerId = finger;
+        }
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, SDL_Event>> events;  // the tick before which each comes
+        bool unbroken;                                   // held from the first tick to the launch
+    };
+    const Case cases[] = {
+        {"mouse button", {{0, event(SDL_MOUSEBUTTONDOWN, 0)}}, true},
+        {"fingers taking turns",
+         {{0, event(SDL_FINGERDOWN, 1)}, {300, event(SDL_FINGERDOWN, 2)}, {400, event(SDL_FINGERUP, 1)},
+          {700, event(SDL_FINGERDOWN, 1)}, {800, event(SDL_FINGERUP, 2)}},
+         true},
+        {"every finger lifted for a moment",
+         {{0, event(SDL_FINGERDOWN, 1)}, {300, event(SDL_FINGERDOWN, 2)}, {400, event(SDL_FINGERUP, 1)},
+          {600, event(SDL_FINGERUP, 2)}, {601, event(SDL_FINGERDOWN, 2)}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene = quillow::scenes::story::make_scene(quillow::scenes::story::liftoff, audio);
+        context.input = ostrel::input::Input();
+        quillow::controls::bind(context.input);
+        int launched_at = 0;
+        for (int t = 0; t < 1500 && launched_at == 0; ++t) {
+            for (const auto& [at, e] : c.events) {
+                if (at == t) context.input.pointer_event(e);
+            }
+            tick(*scene);
+            if (thinker().launched) launched_at = t + 1;
+        }
+        if (c.unbroken) {
+            EXPECT_EQ(launched_at, 1000);
+        } else {
+            EXPECT_GT(launched_at, 1000);
+            EXPECT_LT(launched_at, 1010);
+        }
+    }
+}
+
 // The same scene with SDL's controller subsystem up and virtual controllers plugged in.
 class LiftoffGamepadTest : public LiftoffTest {
 protected:
