@@ -216,6 +216,12 @@ void Mixer::play_music(std::string_view path)
     if (!stream) ostrel::failure::fatal("Could not open music " + quoted_absolute(file) + ": " + stream.error());
     auto opened = open_music(*stream);
     if (!opened) ostrel::failure::fatal("Could not decode music " + quoted_absolute(file) + ": " + opened.error());
+    // SDL2_mixer starts a track only once the last one has faded out, waiting in a loop for the
+    // mix to get there. In the browser the mix runs between frames, never during that loop, so the
+    // page would hang for good; on the desktop the game would stop for the rest of the fade. The
+    // scene that asks for a new track comes after a white fade as long as the music's, so what is
+    // left of the old track is its last, faintest moment, and it stops at once.
+    if (Mix_FadingMusic() == MIX_FADING_OUT) Mix_HaltMusic();
     Mix_VolumeMusic(64);
     if (Mix_PlayMusic(opened->music, -1) == -1) drop_sdl_error();
     // The mixer already plays the new track, so the old one is no longer in use.

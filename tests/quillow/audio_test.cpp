@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -177,6 +178,32 @@ TEST_F(MixerAudio, FadingOutEndsTheTrack)
     for (int i = 0; i < 100 && Mix_PlayingMusic(); ++i) wait_seconds(0.05);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     mixer->fade_out_music(100);  // nothing playing: ignored
+}
+
+// A page's audio runs between its frames, so while the game starts the next scene's track the old
+// one's fade cannot move on: a paused device stands for that. Starting a track must not wait for it.
+TEST_F(MixerAudio, ATrackStartsWhileTheLastOneIsStillFadingOut)
+{
+    mixer->play_music("data/Overtuned.ogg");
+    mixer->fade_out_music(1667);
+    // The mixer's device, whatever number SDL gave it: the only one open.
+    SDL_AudioDeviceID device = 1;
+    while (device < 64 && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_PLAYING) ++device;
+    ASSERT_LT(device, 64u);
+    SDL_PauseAudioDevice(device, 1);
+    std::atomic<bool> started = false;
+    std::thread starter([&] {
+        mixer->play_music("data/Bokeh.ogg");
+        started = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!started && std::chrono::steady_clock::now() < deadline) wait_seconds(0.01);
+    const bool started_while_paused = started;
+    SDL_PauseAudioDevice(device, 0);  // lets a waiting start go on, so the thread ends either way
+    starter.join();
+    EXPECT_TRUE(started_while_paused) << "starting a track waited for the last one's fade";
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_NO_FADING);
 }
 
 TEST_F(MixerAudio, EveryMusicTrackOpens)
