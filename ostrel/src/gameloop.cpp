@@ -278,6 +278,7 @@ bool Gameloop::handle_event(SDL_Event& event)
             renderer_->resize();
             release_due_ = clock_->ticks() + settle_ms;
         }
+        context_.input.pointer_event(event);
         break;
     case SDL_KEYDOWN:
         if (event.key.repeat == 0) context_.input.key_went_down(event.key.keysym.scancode);

@@ -83,6 +83,13 @@ void Input::pointer_event(const SDL_Event& event)
         if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) return;
         mouse_down_ = event.type == SDL_MOUSEBUTTONDOWN;
         break;
+    case SDL_WINDOWEVENT:
+        // A button or finger let go while another window had the focus is never reported to
+        // this one, so the pointer counts as up from the moment the focus goes.
+        if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
+        mouse_down_ = false;
+        fingers_.clear();
+        return;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP: {
         const Finger finger{event.tfinger.touchId, event.tfinger.fingerId};

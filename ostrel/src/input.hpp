@@ -49,6 +49,7 @@ public:
     // while the button or any finger is, so several fingers make one hold that lasts until the last
     // one lifts. The mouse events SDL makes up from touches are left out: the fingers speak for
     // themselves. As with keys, a press that ends before the next step counts as down for it.
+    // Losing the window's focus lets the pointer go.
     void pointer_event(const SDL_Event& event);
     [[nodiscard]] bool pointer_down() const { return mouse_down_ || !fingers_.empty(); }
 

@@ -256,6 +256,15 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, SDL_TouchID touch = 1)
 }
 const SDL_Event left_down = mouse(SDL_MOUSEBUTTONDOWN);
 const SDL_Event left_up = mouse(SDL_MOUSEBUTTONUP);
+SDL_Event window_event(Uint8 what)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    return event;
+}
+const SDL_Event focus_lost = window_event(SDL_WINDOWEVENT_FOCUS_LOST);
 SDL_Event touch(SDL_FingerID id, SDL_TouchID device = 1) { return finger(SDL_FINGERDOWN, id, device); }
 SDL_Event lift(SDL_FingerID id, SDL_TouchID device = 1) { return finger(SDL_FINGERUP, id, device); }
 
@@ -316,6 +325,10 @@ const PointerSequence pointer_sequences[] = {
      {{{}, {space}, true, true}, {{left_down}, {space}, true, false}, {{}, {}, true, false},
       {{touch(1)}, {}, true, false}, {{left_up, lift(1)}, {z}, true, false}, {{}, {}, false, false},
       {{touch(2), lift(2)}, {z}, true, true}}},
+    // Let go in another window, the button's release never comes to this one.
+    {"LosingTheFocusLetsThePointerGo",
+     {{{left_down, touch(1)}, {}, true, true}, {{focus_lost}, {}, false, false},
+      {{left_up, lift(1)}, {}, false, false}, {{left_down}, {}, true, true}}},
     {"AnActionWithoutThePointerIgnoresIt",
      {{{left_down, touch(1)}, {}, false, false}, {{}, {space}, true, true}}, false},
 };
@@ -347,10 +360,13 @@ TEST(InputTest, EventsThatAreNotPressesLeaveThePointerAlone)
     Input input;
     input.add_pointer_bind("fire");
     input.pointer_event(left_down);
-    for (const Uint32 type : {SDL_MOUSEMOTION, SDL_FINGERMOTION, SDL_MOUSEWHEEL, SDL_KEYUP, SDL_WINDOWEVENT}) {
+    for (const Uint32 type : {SDL_MOUSEMOTION, SDL_FINGERMOTION, SDL_MOUSEWHEEL, SDL_KEYUP}) {
         SDL_Event event{};
         event.type = type;
         input.pointer_event(event);
+    }
+    for (const Uint8 what : {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_LEAVE, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+        input.pointer_event(window_event(what));
     }
     input.update(keyboard({}));
     EXPECT_TRUE(input.held("fire"));
