@@ -290,6 +290,9 @@ bool Gameloop::handle_event(SDL_Event& event)
             screenshot_requested_ = true;
         }
         break;
+    case SDL_KEYUP:
+        context_.input.key_went_up(event.key.keysym.scancode);
+        break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERAXISMOTION:
         context_.gamepads.went_down(event);

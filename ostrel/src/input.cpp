@@ -12,16 +12,22 @@ namespace ostrel::input {
 
 namespace {
 
-// Whether the key SDL knows by `name` is down in `keyboard` or among the keys that `went_down`.
-// Unknown or malformed names match nothing.
-bool key_down(const std::string& name, std::span<const std::uint8_t> keyboard, const std::vector<int>& went_down)
+// The scancode of the key SDL knows by `name`; SDL_SCANCODE_UNKNOWN for unknown or malformed
+// names, which match nothing.
+SDL_Scancode scancode_of(const std::string& name)
 {
     // SDL reads a C string, so a name with a NUL inside would be cut and could match the wrong key.
-    if (name.find('\0') != std::string::npos) return false;
-    const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+    if (name.find('\0') != std::string::npos) return SDL_SCANCODE_UNKNOWN;
+    return SDL_GetScancodeFromName(name.c_str());
+}
+
+// Whether the key SDL knows by `name` is down in `keyboard`.
+bool key_down(const std::string& name, std::span<const std::uint8_t> keyboard)
+{
+    const SDL_Scancode scancode = scancode_of(name);
     if (scancode == SDL_SCANCODE_UNKNOWN) return false;
     const auto index = static_cast<std::size_t>(scancode);
-    return (index < keyboard.size() && keyboard[index] != 0) || std::ranges::find(went_down, scancode) != went_down.end();
+    return index < keyboard.size() && keyboard[index] != 0;
 }
 
 // An axis is down past half its travel: a trigger pulled more than halfway.
@@ -74,6 +80,16 @@ void Input::add_pointer_bind(std::string action)
     actions_[std::move(action)].pointer = true;
 }
 
+bool Input::binds_key(const InputAction& action, int scancode)
+{
+    return std::ranges::any_of(action.binds, [&](const std::string& key) { return scancode_of(key) == scancode; });
+}
+
+bool Input::down_by_keys_or_pads(const InputAction& action) const
+{
+    return action.pad_down || std::ranges::any_of(keys_down_, [&](int key) { return binds_key(action, key); });
+}
+
 void Input::pointer_event(const SDL_Event& event)
 {
     const bool was_down = pointer_down();
@@ -104,12 +120,27 @@ void Input::pointer_event(const SDL_Event& event)
     default:
         return;
     }
-    if (!was_down && pointer_down()) pointer_went_down_ = true;
+    if (was_down || !pointer_down()) return;
+    for (auto& [name, action] : actions_) {
+        if (action.pointer && !down_by_keys_or_pads(action)) ++action.presses_waiting;
+    }
 }
 
 void Input::key_went_down(int scancode)
 {
-    if (std::ranges::find(went_down_, scancode) == went_down_.end()) went_down_.push_back(scancode);
+    // Down already: its release went unseen, and this is the same hold.
+    if (std::ranges::find(keys_down_, scancode) != keys_down_.end()) return;
+    for (auto& [name, action] : actions_) {
+        if (binds_key(action, scancode) && !down_by_keys_or_pads(action) && !(action.pointer && pointer_down())) {
+            ++action.presses_waiting;
+        }
+    }
+    keys_down_.push_back(scancode);
+}
+
+void Input::key_went_up(int scancode)
+{
+    std::erase(keys_down_, scancode);
 }
 
 void Input::update(std::span<const gamepad::PadState> pads)
@@ -122,19 +153,32 @@ void Input::update(std::span<const gamepad::PadState> pads)
 
 void Input::update(std::span<const std::uint8_t> keyboard, std::span<const gamepad::PadState> pads)
 {
-    const bool pointer = pointer_down() || pointer_went_down_;
+    keys_down_.clear();
     for (auto& [name, action] : actions_) {
-        const bool down =
-            (action.pointer && pointer) ||
-            std::ranges::any_of(action.binds,
-                                [&](const std::string& key) { return key_down(key, keyboard, went_down_); }) ||
-            (!pads.empty() &&
-             std::ranges::any_of(action.pad_binds, [&](const std::string& pad) { return pad_down(pad, pads); }));
-        action.held_before = action.held;
-        action.held = down;
+        action.pad_down = !pads.empty() && std::ranges::any_of(action.pad_binds, [&](const std::string& pad) {
+            return pad_down(pad, pads);
+        });
+        bool keys = false;
+        for (const std::string& key : action.binds) {
+            if (!key_down(key, keyboard)) continue;
+            keys = true;
+            const int scancode = scancode_of(key);
+            if (std::ranges::find(keys_down_, scancode) == keys_down_.end()) keys_down_.push_back(scancode);
+        }
+        const bool down = (action.pointer && pointer_down()) || keys || action.pad_down;
+        // Each press waiting shows for a step of its own, with a step let go before it when the
+        // action is held, so presses faster than the steps (several in one slow frame) all count.
+        const bool before = action.held;
+        if (action.presses_waiting > 0 && before) {
+            action.held = false;
+        } else if (action.presses_waiting > 0) {
+            action.held = true;
+            --action.presses_waiting;
+        } else {
+            action.held = down;
+        }
+        action.held_before = before;
     }
-    went_down_.clear();
-    pointer_went_down_ = false;
 }
 
 // A name never added is a mistake in the program (a typo would otherwise never fire), so it ends

@@ -25,6 +25,10 @@ struct InputAction {
     bool pointer = false;  // down while the pointer is
     bool held = false;
     bool held_before = false;
+    // Presses seen in the events since the last step and not yet shown: the action went down
+    // from up (a bound key or the pointer) while nothing else held it.
+    int presses_waiting = 0;
+    bool pad_down = false;  // by the controllers, at the last step
 
     void add_bind(std::string key);
     void add_pad_bind(std::string name);
@@ -38,17 +42,18 @@ public:
     // Binds the pointer to the action, creating the action as add_bind does.
     void add_pointer_bind(std::string action);
 
-    // Notes a key that went down since the last step. The keyboard state is sampled once a
-    // step, so on a slow frame a tap can start and end between two samples; a noted key counts
-    // as down for the next step, and the tap is not lost. The loop calls this for each key-down
-    // event it pumps.
+    // Follow the keys between steps, from the key events the loop pumps (repeats left out). The
+    // keyboard state is sampled once a step, so on a slow frame a key can go down and up again,
+    // even several times, between two samples: each time a bound key goes down while nothing
+    // else holds the action is a press of its own, shown at the coming steps one after another.
     void key_went_down(int scancode);
+    void key_went_up(int scancode);
 
     // Follows the pointer from an event the loop pumps: the left mouse button going down or up,
     // and fingers touching or leaving the screen; other events change nothing. The pointer is down
     // while the button or any finger is, so several fingers make one hold that lasts until the last
     // one lifts. The mouse events SDL makes up from touches are left out: the fingers speak for
-    // themselves. As with keys, a press that ends before the next step counts as down for it.
+    // themselves. As with keys, each press counts, even one that ends before the next step.
     // Losing the window's focus lets the pointer go.
     void pointer_event(const SDL_Event& event);
     [[nodiscard]] bool pointer_down() const { return mouse_down_ || !fingers_.empty(); }
@@ -71,11 +76,13 @@ private:
         SDL_FingerID finger;
         bool operator==(const Finger&) const = default;
     };
+    static bool binds_key(const InputAction& action, int scancode);
+    [[nodiscard]] bool down_by_keys_or_pads(const InputAction& action) const;
+
     std::unordered_map<std::string, InputAction> actions_;
-    std::vector<int> went_down_;  // scancodes noted since the last update
+    std::vector<int> keys_down_;  // bound keys down at the last step, and as the events say since
     bool mouse_down_ = false;
     std::vector<Finger> fingers_;  // those on the screen
-    bool pointer_went_down_ = false;  // since the last update
 };
 
 }  // namespace ostrel::input

@@ -396,18 +396,25 @@ TEST(Music, AnAdpcmWavPlaysAsTheIntroTrack)
     env["SDL_DISKAUDIOFILE"] = sound.string();
     auto game = Process::launch(offscreen_in(copy, env));
     ASSERT_TRUE(game) << game.error();
-    // Three seconds of the mix, written in real time.
-    constexpr std::size_t frames = 3 * disk_audio_rate;
-    const bool written = eventually(60s, [&] {
+    // The intro starts its track on its first step: after a second of play by the game's own count,
+    // three seconds of the mix as it is written in real time. (The mix runs from the device's
+    // opening, so on a loaded machine its first seconds may come before the first step.)
+    ASSERT_TRUE(wait_for_steps(*game, 60, 60s)) << game->stdout_text() << game->stderr_text();
+    const auto mixed_frames = [&] {
         std::error_code missing;
         const auto bytes = std::filesystem::file_size(sound, missing);
-        return (!missing && bytes / 4 >= frames) || !game->running();
-    });
+        return missing ? std::size_t{0} : static_cast<std::size_t>(bytes / 4);
+    };
+    const std::size_t from = mixed_frames();
+    constexpr std::size_t frames = 3 * disk_audio_rate;
+    const bool written = eventually(60s, [&] { return mixed_frames() >= from + frames || !game->running(); });
     ASSERT_TRUE(written && game->running()) << game->stdout_text() << game->stderr_text();
     const auto samples = read_disk_audio(sound);
     double loudest = 0.0;
-    for (std::size_t frame = 0; frame < frames; frame += 1024) loudest = std::max(loudest, loudness(samples, frame, 1024));
-    EXPECT_GT(loudest, 300.0) << "no music in the first three seconds";
+    for (std::size_t frame = from; frame < from + frames; frame += 1024) {
+        loudest = std::max(loudest, loudness(samples, frame, 1024));
+    }
+    EXPECT_GT(loudest, 300.0) << "no music in the three seconds after the first second of play";
     game->terminate();
     EXPECT_EQ(game->wait(20s), 0) << game->stdout_text() << game->stderr_text();
 }

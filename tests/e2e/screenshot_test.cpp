@@ -8,6 +8,8 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
@@ -50,27 +52,35 @@ std::expected<Png, std::string> read_png(const fs::path& path)
     return png;
 }
 
-// How far apart two 1280 x 720 pictures are, in 16 x 16 blocks: the largest difference of a
-// block's mean in any channel. Robust to a frame's worth of slow motion, not to a wrong colour
-// encoding, a flipped picture or a shifted area.
-double block_distance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+// A 1280 x 720 picture as the means of its 16 x 16 blocks, per channel.
+std::vector<double> block_means(const std::vector<std::uint8_t>& rgb)
 {
     constexpr int width = 1280, height = 720, block = 16;
-    double largest = 0.0;
+    std::vector<double> means;
+    means.reserve(static_cast<std::size_t>(width / block * height / block * 3));
     for (int by = 0; by < height; by += block) {
         for (int bx = 0; bx < width; bx += block) {
             for (int c = 0; c < 3; ++c) {
                 long sum = 0;
                 for (int y = by; y < by + block; ++y) {
                     for (int x = bx; x < bx + block; ++x) {
-                        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3 + c;
-                        sum += a[i] - b[i];
+                        sum += rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c];
                     }
                 }
-                largest = std::max(largest, std::abs(static_cast<double>(sum)) / (block * block));
+                means.push_back(static_cast<double>(sum) / (block * block));
             }
         }
     }
+    return means;
+}
+
+// How far apart two pictures' block means are: the largest difference of a block's mean in any
+// channel. Robust to a frame's worth of slow motion, not to a wrong colour encoding, a flipped
+// picture or a shifted area.
+double block_distance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double largest = 0.0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
     return largest;
 }
 
@@ -150,19 +160,21 @@ TEST_F(ScreenshotKey, F12SavesWhatTheWindowShowsAndNeverReplacesAPicture)
     const fs::path folder = dir.path() / "home" / "My Pictures" / "Quillow";
 
     // The picture of a frame drawn soon after the key goes down, and the window read from outside
-    // again and again meanwhile, so that one of those reads shows the same frame or the next.
+    // again and again until the game says it saved it, so that one of those reads shows the same
+    // frame or one just after it however slowly the machine runs.
     ASSERT_TRUE(key(*display, "keydown"));
-    std::vector<Image> outside;
-    for (int i = 0; i < 30; ++i) {
+    std::vector<std::vector<double>> outside;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (int after_saved = 0; after_saved < 3 && std::chrono::steady_clock::now() < deadline;) {
+        if (game->stdout_text().find("Screenshot saved: ") != std::string::npos) ++after_saved;
         auto shot = screenshot(*display, *window);
         ASSERT_TRUE(shot) << shot.error();
         ASSERT_EQ(shot->width, 1280);
         ASSERT_EQ(shot->height, 720);
-        outside.push_back(std::move(*shot));
-        std::this_thread::sleep_for(10ms);
+        outside.push_back(block_means(shot->rgb));
     }
     ASSERT_TRUE(key(*display, "keyup"));
-    ASSERT_TRUE(game->wait_for_stdout("Screenshot saved: ", 20s)) << game->stdout_text() << game->stderr_text();
+    ASSERT_TRUE(game->wait_for_stdout("Screenshot saved: ", 1s)) << game->stdout_text() << game->stderr_text();
     auto pictures = pictures_in(folder);
     ASSERT_EQ(pictures.size(), 1u);
     const std::regex name(R"(quillow-\d{8}-\d{6}(-\d+)?\.png)");
@@ -175,11 +187,12 @@ TEST_F(ScreenshotKey, F12SavesWhatTheWindowShowsAndNeverReplacesAPicture)
     EXPECT_EQ(png->header.height, 720u);
     EXPECT_EQ(png->header.bit_depth, 8);
     EXPECT_EQ(png->header.color_type, SPNG_COLOR_TYPE_TRUECOLOR);
-    ASSERT_EQ(png->rgb.size(), outside.front().rgb.size());
+    ASSERT_EQ(png->rgb.size(), std::size_t{1280 * 720 * 3});
+    const auto picture = block_means(png->rgb);
     double closest = 255.0;
-    for (const Image& shot : outside) closest = std::min(closest, block_distance(png->rgb, shot.rgb));
+    for (const auto& shot : outside) closest = std::min(closest, block_distance(picture, shot));
     EXPECT_LT(closest, 6.0) << "no read of the window matches the picture";
-    EXPECT_GT(block_distance(png->rgb, std::vector<std::uint8_t>(png->rgb.size(), 0)), 60.0) << "the picture is black";
+    EXPECT_GT(block_distance(picture, std::vector<double>(picture.size(), 0.0)), 60.0) << "the picture is black";
 
     // Two presses in quick succession, so usually within one second: two more files, the second
     // with a count when it shares the first one's second.

@@ -233,6 +233,41 @@ TEST(InputTest, ATapBetweenTwoSamplesCountsForOneStep)
     EXPECT_FALSE(input.pressed("fire"));
 }
 
+TEST(InputTest, EveryTapOfASlowFrameIsAPressOfItsOwn)
+{
+    // A player tapping faster than a loaded machine draws: three taps, on two keys of the action,
+    // pumped before the frame's steps run. Each is pressed at a step of its own, a step let go
+    // between them, as if the steps had come between the taps.
+    Input input;
+    input.add_bind("fire", "z");
+    input.add_bind("fire", "space");
+    const auto up = keyboard({});
+    input.update(up);
+    for (const int key : {SDL_SCANCODE_Z, SDL_SCANCODE_SPACE, SDL_SCANCODE_Z}) {
+        input.key_went_down(key);
+        input.key_went_up(key);
+    }
+    std::string steps;
+    for (int step = 0; step < 7; ++step) {
+        input.update(up);
+        steps += input.pressed("fire") ? 'P' : input.held("fire") ? 'H' : '.';
+    }
+    EXPECT_EQ(steps, "P.P.P..");
+
+    // A second bound key going down while the first holds the action is the same hold, and a key
+    // whose release went unseen is not pressed again by another down.
+    input.key_went_down(SDL_SCANCODE_Z);
+    input.update(keyboard({z}));
+    EXPECT_TRUE(input.pressed("fire"));
+    input.key_went_down(SDL_SCANCODE_SPACE);
+    input.key_went_down(SDL_SCANCODE_Z);
+    input.update(keyboard({z, space}));
+    EXPECT_TRUE(input.held("fire"));
+    EXPECT_FALSE(input.pressed("fire"));
+    input.update(keyboard({z, space}));
+    EXPECT_FALSE(input.pressed("fire"));
+}
+
 // ---- The pointer: SDL's mouse and finger events, as the loop hands them on -------------------
 
 SDL_Event mouse(Uint32 type, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0)
@@ -291,12 +326,15 @@ const PointerSequence pointer_sequences[] = {
     {"LeftButtonPressHoldRelease",
      {{{}, {}, false, false}, {{left_down}, {}, true, true}, {{}, {}, true, false}, {{}, {}, true, false},
       {{left_up}, {}, false, false}, {{left_down}, {}, true, true}}},
-    // xdotool's click, or a quick one on a slow frame: down and up before the step samples.
-    {"AClickBetweenTwoStepsCountsForOneStep",
+    // xdotool's click, or quick ones on a slow frame: down and up before the step samples. Each
+    // click is a press of its own, a step apart.
+    {"EachClickBetweenTwoStepsCountsForAStep",
      {{{left_down, left_up}, {}, true, true}, {{}, {}, false, false},
-      {{left_down, left_up, left_down, left_up}, {}, true, true}, {{}, {}, false, false}}},
-    {"ReleasedAndPressedAgainBetweenStepsStaysOneHold",
-     {{{left_down}, {}, true, true}, {{left_up, left_down}, {}, true, false}, {{left_up}, {}, false, false}}},
+      {{left_down, left_up, left_down, left_up}, {}, true, true}, {{}, {}, false, false}, {{}, {}, true, true},
+      {{}, {}, false, false}}},
+    {"ReleasedAndPressedAgainBetweenStepsIsASecondPress",
+     {{{left_down}, {}, true, true}, {{left_up, left_down}, {}, false, false}, {{}, {}, true, true},
+      {{}, {}, true, false}, {{left_up}, {}, false, false}}},
     {"OtherButtonsDoNothing",
      {{{mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE)}, {}, false, false},
       {{left_down, mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT)}, {}, true, true}}},
