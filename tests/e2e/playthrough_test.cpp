@@ -46,9 +46,13 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
     launch_blossom(player, watcher);
     if (HasFatalFailure()) return;
 
-    // Space: the end card fades in about two minutes in, and the game stays.
+    // Space: the end card fades in about two minutes in, and the game stays. Two minutes of the
+    // game's own steps: a loaded machine may run it behind the wall clock, never ahead.
     const auto space = watcher.wait_for(Scene::space, 60s);
     ASSERT_TRUE(space) << watcher.context();
+    const std::size_t steps_at_space = reported_steps(game->stdout_text());
+    const auto steps_in_space = [&] { return reported_steps(game->stdout_text()) - steps_at_space; };
+    constexpr std::size_t steps_per_second = 60;
     watcher.watch_until(*space + 95s);
     std::size_t before_card = 0;
     while (Clock::now() < *space + 110s) {
@@ -56,18 +60,21 @@ TEST(Playthrough, EightScenesInOrderWithMusicToTheEndCard)
         std::this_thread::sleep_for(500ms);
     }
     std::optional<Clock::time_point> card;
+    std::optional<std::size_t> card_steps;
     std::optional<Image> card_shot;
-    while (!card && Clock::now() < *space + 240s) {
+    while (!card && steps_in_space() < 210 * steps_per_second && Clock::now() < *space + 600s) {
         auto shot = watcher.look();
         if (shot && end_card_pixels(*shot) > before_card + 1500) {
             card = Clock::now();
+            card_steps = steps_in_space();
             card_shot = std::move(shot);
         }
         std::this_thread::sleep_for(500ms);
     }
-    ASSERT_TRUE(card) << "no end card; at most " << before_card << " warm pixels before it";
+    ASSERT_TRUE(card) << "no end card; at most " << before_card << " warm pixels before it, "
+                      << steps_in_space() << " steps into space";
     EXPECT_GE(*card - *space, 112s);
-    EXPECT_LE(*card - *space, 200s);
+    EXPECT_LE(*card_steps, 200 * steps_per_second);
     save_png(*card_shot, shots / "9-space-end-card.png");
     EXPECT_EQ(classify(*card_shot), Scene::space);
 
