@@ -145,6 +145,8 @@ protected:
             return shot && shot->dark_fraction(0, 0, shot->width, shot->height) < 0.5 && white_share(*shot) < 0.5;
         });
         EXPECT_TRUE(drawn) << "the intro did not show";
+        // Its fade from white changes the whole picture at every step; after it, the slow zoom.
+        EXPECT_TRUE(wait_for_steps(*game, 180, 60s)) << game->stdout_text();
         return std::move(*game);
     }
 

@@ -165,7 +165,7 @@ std::optional<Image> Watcher::look()
         sound_frame = error ? 0 : static_cast<std::size_t>(bytes / 4);
     }
     const Scene scene = classify(*shot);
-    looks.push_back({Clock::now(), scene, sound_frame});
+    looks.push_back({Clock::now(), scene, sound_frame, reported_steps(game_->stdout_text())});
     if (shots_.empty() || scene == Scene::white || scene == Scene::unknown) return std::move(*shot);
     const auto prefix = [&] { return std::to_string(saved_) + "-" + scene_name(scene); };
     if (runs_of(scene) > saved_runs_[index(scene)]) {
@@ -247,18 +247,23 @@ std::string Watcher::context() const
     return "scenes seen: " + seen + "\nstderr:\n" + game_->stderr_text();
 }
 
-// The looks with every scene seen only once in a row taken as unknown: a frame in the middle of a
-// fade can blend into another scene's colour (the lift-off's deep blue under a white veil passes
-// the intro's pale blue), but never on two looks in a row.
+// The looks with every scene seen only briefly taken as unknown: a frame in the middle of a fade
+// can blend into another scene's colour (the lift-off's deep blue under a white veil passes the
+// intro's pale blue, its dusk the interludes' grey). A scene shows for seconds of the game's own
+// steps, the blend for a few steps; on a loaded machine one slow frame can stay on screen for
+// many looks, but not for two seconds of steps.
 std::vector<Watcher::Look> Watcher::steady_looks() const
 {
+    constexpr std::size_t steady_steps = 120;
     std::vector<Look> steady = looks;
-    for (std::size_t i = 0; i < looks.size(); ++i) {
-        const Scene scene = looks[i].scene;
-        if (scene == Scene::white || scene == Scene::unknown) continue;
-        const bool after_same = i > 0 && looks[i - 1].scene == scene;
-        const bool before_same = i + 1 < looks.size() && looks[i + 1].scene == scene;
-        if (!after_same && !before_same) steady[i].scene = Scene::unknown;
+    for (std::size_t first = 0; first < looks.size();) {
+        std::size_t end = first + 1;
+        while (end < looks.size() && looks[end].scene == looks[first].scene) ++end;
+        const Scene scene = looks[first].scene;
+        if (scene != Scene::white && scene != Scene::unknown && looks[end - 1].steps - looks[first].steps < steady_steps) {
+            for (std::size_t i = first; i < end; ++i) steady[i].scene = Scene::unknown;
+        }
+        first = end;
     }
     return steady;
 }

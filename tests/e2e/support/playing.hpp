@@ -78,6 +78,7 @@ public:
         Clock::time_point time;
         Scene scene;
         std::size_t sound_frame;
+        std::size_t steps;  // the game's reported steps by then
     };
 
     Watcher(const VirtualDisplay& display, Process& game, std::string window, std::filesystem::path sound,
