@@ -79,6 +79,25 @@ void BM_FitFirstDraw(benchmark::State& state)
 }
 BENCHMARK(BM_FitFirstDraw)->ArgName("picture")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// What the sheet's load pays for the fits: keeping the shipped sheet's alpha (named:0), and that
+// with the shapes of every picture the game names found at once (named:1), which their first
+// draws then no longer pay.
+void BM_FitAtLoad(benchmark::State& state)
+{
+    auto image = ostrel::png::load(quillow::sheet::file);
+    if (!image) {
+        state.SkipWithError(image.error().text.c_str());
+        return;
+    }
+    const bool named = state.range(0) != 0;
+    for (auto _ : state) {
+        PictureFits fits(*image, named ? std::span<const std::array<float, 4>>(quillow::sheet::pictures)
+                                       : std::span<const std::array<float, 4>>());
+        benchmark::DoNotOptimize(fits.shapes().data());
+    }
+}
+BENCHMARK(BM_FitAtLoad)->ArgName("named")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 struct GlContext {
     std::shared_ptr<ostrel::sdl::Core> core;
     std::unique_ptr<Renderer> renderer;
@@ -94,7 +113,7 @@ GlContext& gl_context()
         c.core = *ostrel::sdl::Core::init();
         auto video = ostrel::sdl::Subsystem::init(c.core, SDL_INIT_VIDEO);
         auto created = Renderer::create(std::move(*video), WindowRequest{.title = "bench", .width = 1280, .height = 720},
-                                        Vec2(quillow::draw::screen_width, quillow::draw::screen_height), quillow::sheet::file);
+                                        Vec2(quillow::draw::screen_width, quillow::draw::screen_height), quillow::sheet::file, quillow::sheet::pictures);
         if (!created) {
             std::fprintf(stderr, "%s\n", created.error().c_str());
             std::exit(1);

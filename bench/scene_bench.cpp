@@ -475,7 +475,8 @@ int main(int argc, char** argv)
 
     auto video = sdl::Subsystem::init(*core, SDL_INIT_VIDEO);
     auto created = Renderer::create(std::move(*video), WindowRequest{.title = "bench", .width = 1280, .height = 720},
-                                    Vec2(quillow::draw::screen_width, quillow::draw::screen_height), quillow::sheet::file);
+                                    Vec2(quillow::draw::screen_width, quillow::draw::screen_height), quillow::sheet::file,
+                                    quillow::sheet::pictures);
     if (!created) {
         std::fprintf(stderr, "%s\n", created.error().c_str());
         return 1;

@@ -81,6 +81,7 @@ int main(int argc, char** argv)
                                                           .width = static_cast<std::uint32_t>(width),
                                                           .height = static_cast<std::uint32_t>(height),
                                                           .sheet_path = "sheet.png",
+                                                          .pictures = {disc, glow},
                                                       });
     if (!created) ostrel::failure::fatal(created.error());
     ostrel::gameloop::Gameloop& loop = **created;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ostrel/src/gamepad.hpp"
 #include "ostrel/src/input.hpp"
@@ -63,6 +64,9 @@ struct Settings {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::string sheet_path;  // the sprite sheet, a PNG, relative to the working directory
+    // The pictures on the sheet, as the tex_coords they are drawn with: their shapes are found as
+    // the sheet loads rather than in the frame that first draws them.
+    std::vector<std::array<float, 4>> pictures{};
     // Linear RGBA the window shows while the sheet loads: the first scene's background, so that
     // the first frame follows without a jump.
     std::array<float, 4> backdrop = {0.0f, 0.0f, 0.0f, 1.0f};

@@ -51,7 +51,8 @@ std::expected<std::unique_ptr<Gameloop>, std::string> Gameloop::create(std::uniq
         .backdrop = settings.backdrop,
     };
     const math::Vec2 base_size(static_cast<float>(settings.width), static_cast<float>(settings.height));
-    auto created = renderer::Renderer::create(loop->subsystems_.take_video(), request, base_size, settings.sheet_path);
+    auto created = renderer::Renderer::create(loop->subsystems_.take_video(), request, base_size, settings.sheet_path,
+                                                  settings.pictures);
     if (!created) {
         return std::unexpected("Could not initialize renderer: " + created.error());
     }

@@ -39,6 +39,12 @@ inline constexpr Rect backdrop{0.75f, 0.75f, 0.25f, 0.25f};
 inline constexpr Rect liftoff_stem{0.8f, 0.2f, 0.1f, 0.45f};
 inline constexpr Rect stem{0.9f, 0.2f, 0.1f, 0.45f};  // tinted
 
+// Every picture above, drawn as it stands: the renderer finds what each covers as the sheet loads.
+inline constexpr std::array pictures{head,         petal,         liftoff_head, liftoff_petal,  space_head,
+                                     space_petal,  title,         hint_start,   hint_complete,  hint_restart,
+                                     end,          flying_petal,  star,         interlude_rest, interlude_bud,
+                                     cloud,        backdrop,      liftoff_stem, stem};
+
 // A head and the petal drawn around it.
 struct Figure {
     Rect head;

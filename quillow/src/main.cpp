@@ -41,6 +41,8 @@ int main(int argc, char** argv)
                                                           .width = static_cast<std::uint32_t>(quillow::draw::screen_width),
                                                           .height = static_cast<std::uint32_t>(quillow::draw::screen_height),
                                                           .sheet_path = quillow::sheet::file,
+                                                          .pictures = {quillow::sheet::pictures.begin(),
+                                                                       quillow::sheet::pictures.end()},
                                                           // The window opens on the intro's sky.
                                                           .backdrop = quillow::scenes::intro::sky,
                                                       });

@@ -270,7 +270,7 @@ int main(int argc, char** argv)
         window.height = request->height;
         auto renderer = ostrel::renderer::Renderer::create(
             std::move(*video), window, ostrel::math::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
-            quillow::sheet::file);
+            quillow::sheet::file, quillow::sheet::pictures);
         if (!renderer) throw std::runtime_error(renderer.error());
         for (const Shot* shot : request->shots) {
             auto player = shot->reach();

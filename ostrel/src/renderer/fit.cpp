@@ -3,15 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iostream>
 #include <limits>
 #include <vector>
 
 namespace ostrel::renderer {
 
-PictureFits::PictureFits(const png::Image& sheet)
-    : width_(sheet.width), height_(sheet.height), alpha_(std::size_t{sheet.width} * sheet.height)
+PictureFits::PictureFits(const png::Image& sheet, std::span<const std::array<float, 4>> pictures)
+    : PictureFits(sheet, pictures, std::cout)
+{
+}
+
+PictureFits::PictureFits(const png::Image& sheet, std::span<const std::array<float, 4>> pictures,
+                         std::ostream& report)
+    : report_(&report), width_(sheet.width), height_(sheet.height), alpha_(std::size_t{sheet.width} * sheet.height)
 {
     for (std::size_t i = 0; i < alpha_.size(); ++i) alpha_[i] = sheet.rgba[i * 4 + 3];
+    for (const auto& picture : pictures) known_or_fitted(picture);
 }
 
 namespace {
@@ -193,27 +201,38 @@ std::uint16_t PictureFits::look_up(const std::array<float, 4>& tex_coords)
             return r.shape;
         }
     }
-    Key key{};
-    static_assert(sizeof key.bits == sizeof tex_coords);
-    std::memcpy(key.bits.data(), tex_coords.data(), sizeof tex_coords);
-    std::uint16_t shape = whole_quad;
-    if (const auto found = known_.find(key); found != known_.end()) {
-        shape = found->second;
-    } else if (shapes_.size() < max_shapes) {
-        shape = static_cast<std::uint16_t>(shapes_.size());
-        ShapeLevels levels;
-        const TexelBox opaque = opaque_texels(tex_coords);
-        for (int level = 0; level < fitted_levels; ++level) {
-            levels[static_cast<std::size_t>(level)] = fit(tex_coords, level, opaque);
-        }
-        shapes_.push_back(levels);
-        const auto& share = levels[0].opaque;
-        opaque_shares_.push_back(std::max(0.0f, share[2] - share[0]) * std::max(0.0f, share[3] - share[1]));
-        known_.emplace(key, shape);
-    }
+    const std::uint16_t shape = known_or_fitted(tex_coords);
     recent_[next_recent_] = {tex_coords, shape};
     next_recent_ = (next_recent_ + 1) % recent_.size();
     last_ = {tex_coords, shape};
+    return shape;
+}
+
+std::uint16_t PictureFits::known_or_fitted(const std::array<float, 4>& tex_coords)
+{
+    Key key{};
+    static_assert(sizeof key.bits == sizeof tex_coords);
+    std::memcpy(key.bits.data(), tex_coords.data(), sizeof tex_coords);
+    if (const auto found = known_.find(key); found != known_.end()) return found->second;
+    if (shapes_.size() >= max_shapes) {
+        if (!reported_full_) {
+            reported_full_ = true;
+            *report_ << "The renderer's table of " << max_shapes << " picture shapes is full: the picture at ("
+                     << tex_coords[0] << ", " << tex_coords[1] << ", " << tex_coords[2] << ", " << tex_coords[3]
+                     << ") on the sheet and every later new one are drawn as whole squares" << std::endl;
+        }
+        return whole_quad;
+    }
+    const auto shape = static_cast<std::uint16_t>(shapes_.size());
+    ShapeLevels levels;
+    const TexelBox opaque = opaque_texels(tex_coords);
+    for (int level = 0; level < fitted_levels; ++level) {
+        levels[static_cast<std::size_t>(level)] = fit(tex_coords, level, opaque);
+    }
+    shapes_.push_back(levels);
+    const auto& share = levels[0].opaque;
+    opaque_shares_.push_back(std::max(0.0f, share[2] - share[0]) * std::max(0.0f, share[3] - share[1]));
+    known_.emplace(key, shape);
     return shape;
 }
 

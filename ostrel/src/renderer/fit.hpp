@@ -15,13 +15,16 @@
 // renderer marks those boxes first and then leaves out the fragments of earlier sprites that they
 // cover, which would only be painted over.
 //
-// Shapes are found the first time a rectangle is drawn, from the sheet's own alpha, so nothing
-// about the pictures needs to be known in advance.
+// Shapes are found from the sheet's own alpha: for the pictures the program names when the sheet
+// loads, there and then; for any other rectangle, the first time it is drawn. The table holds
+// `max_shapes`; what does not fit in it is drawn whole, and said once.
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -64,8 +67,11 @@ public:
     static constexpr std::uint16_t whole_quad = 0;
     static constexpr std::size_t max_shapes = 1024;
 
-    // Keeps the alpha of `sheet`, whose rectangles the shapes are found in.
-    explicit PictureFits(const png::Image& sheet);
+    // Keeps the alpha of `sheet`, whose rectangles the shapes are found in, and finds the shapes of
+    // `pictures` (tex_coords as drawn) at once, in order. When the table is first full, one line
+    // naming the picture left out goes to `report` (standard output by default).
+    explicit PictureFits(const png::Image& sheet, std::span<const std::array<float, 4>> pictures = {});
+    PictureFits(const png::Image& sheet, std::span<const std::array<float, 4>> pictures, std::ostream& report);
 
     // The shape for a sprite drawn from `tex_coords` (x, y, w, h in normalised sheet
     // coordinates, w or h negative for a mirrored picture). The last rectangle looked up is
@@ -104,6 +110,8 @@ private:
     };
 
     [[gnu::noinline]] std::uint16_t look_up(const std::array<float, 4>& tex_coords);
+    // The shape number of `tex_coords`, its shapes found now if they are new and the table has room.
+    std::uint16_t known_or_fitted(const std::array<float, 4>& tex_coords);
     // Sheet texels [i0, i1) x [j0, j1).
     struct TexelBox {
         std::int64_t i0 = 0, j0 = 0, i1 = 0, j1 = 0;
@@ -113,6 +121,8 @@ private:
     [[nodiscard]] TexelBox opaque_texels(const std::array<float, 4>& tex_coords) const;
     [[nodiscard]] PictureShape fit(const std::array<float, 4>& tex_coords, int level, const TexelBox& opaque) const;
 
+    std::ostream* report_;
+    bool reported_full_ = false;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     std::vector<std::uint8_t> alpha_;

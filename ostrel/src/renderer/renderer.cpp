@@ -39,7 +39,8 @@ void show_backdrop(SDL_Window* window, std::array<float, 4> backdrop, bool encod
 
 std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subsystem video,
                                                                        const WindowRequest& request,
-                                                                       math::Vec2 base_size, const std::string& sheet_path)
+                                                                       math::Vec2 base_size, const std::string& sheet_path,
+                                                                       std::span<const std::array<float, 4>> pictures)
 {
     std::unique_ptr<Renderer> r(new Renderer());
     r->video_ = std::move(video);
@@ -109,7 +110,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     }
     r->sheet_ = std::move(*sheet);
     r->sink_->use_sheet(r->sheet_.texture.get(), r->sheet_.sampler.get());
-    r->fits_ = std::make_unique<PictureFits>(*image);
+    r->fits_ = std::make_unique<PictureFits>(*image, pictures);
 
     // What cannot reach the screen is not sent to the GPU, and sprites are drawn as far as their
     // pictures cover.

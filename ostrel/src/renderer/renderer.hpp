@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "ostrel/src/renderer/batch.hpp"
@@ -36,11 +37,13 @@ concept FrameContent = requires(T& content, RendererState& state, const math::Ma
 class Renderer {
 public:
     // Opens the window, creates the context and everything drawn with it, loads the sprite sheet
-    // at `sheet_path` and prints the three driver lines. Every frame letterboxes a game area of
+    // at `sheet_path`, finds the shapes of its `pictures` (tex_coords as drawn; others are fitted
+    // when first drawn) and prints the three driver lines. Every frame letterboxes a game area of
     // `base_size` game units into the window. Errors read "Renderer initialization failed: ...";
     // whatever was made is released first, the context before the window.
     [[nodiscard]] static std::expected<std::unique_ptr<Renderer>, std::string> create(
-        sdl::Subsystem video, const WindowRequest& request, math::Vec2 base_size, const std::string& sheet_path);
+        sdl::Subsystem video, const WindowRequest& request, math::Vec2 base_size, const std::string& sheet_path,
+        std::span<const std::array<float, 4>> pictures = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -63,7 +66,7 @@ public:
     // The main colour target: the default framebuffer at the drawable size.
     [[nodiscard]] PixelRect target() const { return target_; }
     [[nodiscard]] RendererState& state() { return *state_; }
-    // The shapes found in the sheet's rectangles so far.
+    // The shapes found in the sheet's rectangles so far: the named pictures' from the start.
     [[nodiscard]] const PictureFits& fits() const { return *fits_; }
     // Draw calls submitted since creation.
     [[nodiscard]] std::uint64_t draw_count() const { return sink_->draw_count(); }

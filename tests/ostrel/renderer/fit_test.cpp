@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,9 +127,10 @@ TEST(PictureFits, RectanglesItCannotFitAreDrawnWhole)
     }
 }
 
-TEST(PictureFits, EachRectangleGetsOneShapeNumberUntilTheTableIsFull)
+TEST(PictureFits, EachRectangleGetsOneShapeNumberUntilTheTableIsFullWhichIsSaidOnce)
 {
-    PictureFits fits(sheet_where([](int x, int y) { return x == 5 && y == 5; }));
+    std::ostringstream report;
+    PictureFits fits(sheet_where([](int x, int y) { return x == 5 && y == 5; }), {}, report);
     EXPECT_EQ(fits.shape_of({0.0f, 0.0f, 0.0f, 0.0f}), PictureFits::whole_quad);
     const auto first = fits.shape_of(left_half);
     EXPECT_NE(first, PictureFits::whole_quad);
@@ -136,9 +141,51 @@ TEST(PictureFits, EachRectangleGetsOneShapeNumberUntilTheTableIsFull)
     for (std::size_t i = 0; fits.shapes().size() < PictureFits::max_shapes; ++i) {
         fits.shape_of({0.0f, 0.0f, 0.5f, 0.01f + 0.0001f * float(i)});
     }
-    EXPECT_EQ(fits.shape_of({0.1f, 0.1f, 0.2f, 0.2f}), PictureFits::whole_quad);
+    EXPECT_EQ(report.str(), "");
+    // Past the table, new pictures are drawn whole, asked for however often, and known ones keep
+    // their shapes; the one line names the first picture left out.
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const auto& recent : {left_half, std::array{0.9f, 0.0f, 0.1f, 0.1f}}) fits.shape_of(recent);
+        EXPECT_EQ(fits.shape_of({0.1f, 0.1f, 0.2f, 0.25f}), PictureFits::whole_quad);
+        EXPECT_EQ(fits.shape_of({0.3f, 0.1f, 0.2f, 0.2f}), PictureFits::whole_quad);
+        EXPECT_EQ(fits.shape_of(left_half), first);
+    }
     EXPECT_EQ(fits.shapes().size(), PictureFits::max_shapes);
-    EXPECT_EQ(fits.shape_of(left_half), first);
+    EXPECT_EQ(report.str(),
+              "The renderer's table of 1024 picture shapes is full: the picture at (0.9, 0, 0.1, 0.1) on the sheet "
+              "and every later new one are drawn as whole squares\n");
+}
+
+TEST(PictureFits, NamedPicturesAreFittedAtOnceInTheirOrder)
+{
+    const auto sheet = sheet_where([](int x, int y) { return x + y <= 4; });
+    const std::array<std::array<float, 4>, 3> named{left_half, std::array{0.5f, 0.0f, -0.5f, 1.0f},
+                                                    std::array{0.5f, 0.0f, 0.5f, 0.5f}};
+    PictureFits fits(sheet, named);
+    ASSERT_EQ(fits.shapes().size(), 1 + named.size());
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (int level = 0; level < ostrel::renderer::fitted_levels; ++level) {
+            const PictureShape& kept = fits.shapes()[1 + i][static_cast<std::size_t>(level)];
+            const PictureShape found = fits.fit(named[i], level);
+            EXPECT_EQ(kept.box, found.box);
+            EXPECT_EQ(kept.cuts, found.cuts);
+            EXPECT_EQ(kept.opaque, found.opaque);
+        }
+    }
+    // Drawn afterwards, they take the numbers they were given and add none.
+    for (std::size_t i = named.size(); i-- > 0;) EXPECT_EQ(fits.shape_of(named[i]), 1 + i);
+    EXPECT_EQ(fits.shapes().size(), 1 + named.size());
+
+    // More named pictures than the table holds: the first that finds it full is said.
+    std::vector<std::array<float, 4>> many;
+    for (int i = 0; i < 1100; ++i) many.push_back({0.0f, 0.0f, 0.5f, 0.01f + 0.0001f * float(i)});
+    std::ostringstream report;
+    PictureFits crowded(sheet, many, report);
+    EXPECT_EQ(crowded.shapes().size(), PictureFits::max_shapes);
+    EXPECT_NE(report.str().find("(0, 0, 0.5, 0.1123)"), std::string::npos) << report.str();
+    EXPECT_EQ(crowded.shape_of(many.back()), PictureFits::whole_quad);
+    EXPECT_EQ(std::ranges::count(report.str(), '\n'), 1);
 }
 
 }  // namespace

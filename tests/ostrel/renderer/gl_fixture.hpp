@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "ostrel/src/renderer/gl.hpp"
@@ -74,8 +75,8 @@ protected:
         return std::move(*result);
     }
 
-    std::expected<std::unique_ptr<renderer::Renderer>, std::string> try_renderer(std::uint32_t width = 1280,
-                                                                                 std::uint32_t height = 720)
+    std::expected<std::unique_ptr<renderer::Renderer>, std::string> try_renderer(
+        std::uint32_t width = 1280, std::uint32_t height = 720, std::span<const std::array<float, 4>> pictures = {})
     {
         auto video = sdl::Subsystem::init(core_, SDL_INIT_VIDEO);
         if (!video) return std::unexpected(video.error());
@@ -83,7 +84,7 @@ protected:
         request.title = "ostrel test";
         request.width = width;
         request.height = height;
-        return renderer::Renderer::create(std::move(*video), request, math::Vec2(1280.0f, 720.0f), sheet_file);
+        return renderer::Renderer::create(std::move(*video), request, math::Vec2(1280.0f, 720.0f), sheet_file, pictures);
     }
 
     // One pixel of the frame just drawn, origin bottom-left.

@@ -135,7 +135,7 @@ protected:
         request.width = width;
         request.height = height;
         auto created = renderer::Renderer::create(std::move(*video), request, math::Vec2(quillow::draw::screen_width, quillow::draw::screen_height),
-                                                  quillow::sheet::file);  // the shipped sheet
+                                                  quillow::sheet::file, quillow::sheet::pictures);  // the shipped sheet
         ASSERT_TRUE(created.has_value()) << created.error();
         renderer_ = std::move(*created);
     }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/ostrel/renderer/gl_fixture.hpp"
 
 namespace ostrel::test {
@@ -188,6 +192,55 @@ TEST_F(GlTest, SheetTexelsRoundTripThroughLinearLight)
     });
     (*r)->draw(*scene);
     EXPECT_TRUE(rgb_near(pixel(640, 360), 188, 100, 30));
+}
+
+// The pictures a program names are fitted as the sheet loads. Past the table's room a picture is
+// said once and drawn as its whole square, not with another picture's shape.
+TEST_F(GlTest, NamedPicturesAreFittedAtLoadAndOnesPastTheTableAreDrawnWhole)
+{
+    // 64 x 64 texels: the left half opaque white, the right half transparent.
+    Bytes rgba(64 * 64 * 4, 0);
+    for (std::size_t y = 0; y < 64; ++y) {
+        for (std::size_t x = 0; x < 32; ++x) std::fill_n(rgba.begin() + std::ptrdiff_t((y * 64 + x) * 4), 4, 255);
+    }
+    scratch_.write_sheet(encode_png(64, 64, rgba));
+    // Empty cells of the right half fill the table; the left half comes one too late.
+    std::vector<std::array<float, 4>> named;
+    for (int i = 0; named.size() + 1 < renderer::PictureFits::max_shapes; ++i) {
+        named.push_back({0.5f + 0.0004f * float(i % 1000), 0.0004f * float(i / 1000), 0.01f, 0.01f});
+    }
+    constexpr std::array left_half{0.0f, 0.0f, 0.5f, 1.0f};
+    named.push_back(left_half);
+
+    testing::internal::CaptureStdout();
+    auto r = try_renderer(1280, 720, named);
+    const auto before_draw = r ? (*r)->fits().shapes().size() : 0;
+    auto scene = drawing_scene([&](RendererState& state, Mat3& view) {
+        SpriteDrawInfo s = rect_sprite(view, 320, 180, 640, 360, {1, 1, 1});
+        s.tex_coords = left_half;
+        state.draw_sprite(s);
+    });
+    if (r) {
+        for (int frame = 0; frame < 3; ++frame) (*r)->draw(*scene);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(before_draw, renderer::PictureFits::max_shapes);
+
+    const std::string line = "The renderer's table of 1024 picture shapes is full: the picture at (0, 0, 0.5, 1) "
+                             "on the sheet and every later new one are drawn as whole squares\n";
+    const auto said = out.find(line);
+    EXPECT_NE(said, std::string::npos) << out;
+    EXPECT_EQ(out.find("is full", said + line.size()), std::string::npos) << "said more than once:\n" << out;
+
+    // White to every corner of the square (window rows from the bottom; the last texel column fades
+    // into the transparent one beside it over the 10 pixels at the right), black around it.
+    for (const auto& [x, y] : {std::pair{323, 183}, {945, 183}, {323, 536}, {945, 536}, {640, 360}}) {
+        EXPECT_TRUE(rgb_near(pixel(x, y), 255, 255, 255)) << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{316, 360}, {964, 360}, {640, 176}, {640, 544}}) {
+        EXPECT_TRUE(rgb_near(pixel(x, y), 0, 0, 0)) << x << ", " << y;
+    }
 }
 
 struct SheetFailure {

@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "quillow/sheet/regions.hpp"
 #include "quillow/src/random.hpp"
 #include "quillow/src/scenes/story.hpp"
 #include "tests/support/moments.hpp"
@@ -121,6 +125,37 @@ TEST(Moments, EverySceneTheStoryBuildsDrawsAsBefore)
         });
         player.ticks_until(150);
         expect_digest("story-" + std::to_string(number) + "@150", player, expected[number]);
+    }
+}
+
+// The renderer fits the pictures the game names as the sheet loads; one drawn but not named would
+// pay for its shapes in the frame that first shows it. Every moment and every scene of the story
+// draws named pictures only.
+TEST(Moments, EveryPictureDrawnIsNamedForTheSheet)
+{
+    const auto expect_named = [](const std::string& name, quillow::moments::Player& player) {
+        std::set<std::array<float, 4>> unnamed;
+        for (const auto& batch : quillow::moments::draw(*player.scene)) {
+            for (const auto& record : batch.records) {
+                if (batch.textured && std::ranges::find(quillow::sheet::pictures, record.tex_coords) ==
+                                          quillow::sheet::pictures.end()) {
+                    unnamed.insert(record.tex_coords);
+                }
+            }
+        }
+        for (const auto& [x, y, w, h] : unnamed) {
+            ADD_FAILURE() << name << " draws (" << x << ", " << y << ", " << w << ", " << h
+                          << "), which quillow::sheet::pictures lacks";
+        }
+    };
+    for (const auto& moment : quillow::moments::all()) expect_named(moment.name, *moment.reach());
+    for (std::uint8_t number = 0; number < 8; ++number) {
+        quillow::random::seed(quillow::moments::seed);
+        quillow::moments::Player player([number](quillow::audio::Audio& audio) {
+            return quillow::scenes::story::make_scene(number, audio);
+        });
+        player.ticks_until(150);
+        expect_named("story-" + std::to_string(number) + "@150", player);
     }
 }
 
