@@ -93,11 +93,10 @@ Cost measure(int reps, F&& f)
     return {std::ranges::min(walls), std::ranges::min(cpus)};
 }
 
-// Takes the records and their shapes and keeps nothing: what building them costs.
+// Takes the records and keeps nothing: what building them costs.
 class NullSink final : public InstanceSink {
 public:
     SpriteInstance* begin_batch() override { return region_.get(); }
-    std::uint16_t* batch_shapes() override { return shapes_.get(); }
     void submit(std::uint32_t count, bool, float, const PictureFits*) override
     {
         records += count;
@@ -109,8 +108,6 @@ public:
 private:
     std::unique_ptr<SpriteInstance[]> region_ =
         std::make_unique_for_overwrite<SpriteInstance[]>(RendererState::max_instances);
-    std::unique_ptr<std::uint16_t[]> shapes_ =
-        std::make_unique_for_overwrite<std::uint16_t[]>(RendererState::max_instances);
 };
 
 // The game's sheet's fits, as the renderer finds them while drawing.

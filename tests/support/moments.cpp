@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "quillow/src/controls.hpp"
@@ -145,7 +146,8 @@ std::uint64_t digest(Player& player)
     for (const auto& batch : draw(*player.scene)) {
         const unsigned char textured = batch.textured ? 1 : 0;
         hash.add(&textured, 1);
-        hash.add(batch.records.data(), batch.records.size() * sizeof(ostrel::renderer::SpriteInstance));
+        // As the scene wrote them: the shape number is the renderer's, and the whole quad here.
+        for (const auto& r : batch.records) hash.add(&r, offsetof(ostrel::renderer::SpriteInstance, shape));
     }
     for (const std::string& request : player.audio.requests) {
         hash.add(request.data(), request.size() + 1);

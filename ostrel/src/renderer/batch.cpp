@@ -16,6 +16,7 @@ constexpr SpriteInstance background_record(const std::array<float, 4>& color) {
         .tex_coords = {0.0f, 0.0f, 0.0f, 0.0f},
         .color = {color[0], color[1], color[2]},
         .alpha = color[3],
+        .shape = PictureFits::whole_quad,
     };
 }
 
@@ -27,17 +28,12 @@ RendererState::RendererState(InstanceSink& sink, bool cull_unseen, PictureFits* 
       pictures_(fits != nullptr ? std::make_unique_for_overwrite<Noted[]>(max_instances) : nullptr),
       cull_unseen_(cull_unseen) {}
 
-void RendererState::open_region() {
-    records_ = sink_->begin_batch();
-    shapes_ = fits_ != nullptr ? sink_->batch_shapes() : nullptr;
-}
-
 void RendererState::open_textured() {
     if (!textured_ || instance_count_ >= max_instances) {
         flush_buffers();
     }
     if (records_ == nullptr) {
-        open_region();
+        records_ = sink_->begin_batch();
     }
     textured_ = true;
 }
@@ -52,7 +48,7 @@ void RendererState::draw_background_color(const std::array<float, 4>& color) {
         flush_buffers();
     }
     if (records_ == nullptr) {
-        open_region();
+        records_ = sink_->begin_batch();
     }
     records_[instance_count_] = background_record(color);
     instance_count_ += 1;
@@ -63,19 +59,19 @@ void RendererState::flush_buffers() {
     if (instance_count_ == 0) {
         return;
     }
-    // Shapes are taken only with fits (`open_region`).
-    const bool fitted = shapes_ != nullptr && textured_;
+    // Sprites were queued as whole quads; with fits each gets its picture's shape.
+    const bool fitted = fits_ != nullptr && textured_;
     float covered = 0.0f;
     if (fitted) {
         for (std::uint32_t i = 0; i < instance_count_; ++i) {
-            shapes_[i] = fits_->shape_of(pictures_[i].tex_coords);
-            covered += pictures_[i].cover * fits_->opaque_share(shapes_[i]);
+            const std::uint16_t shape = fits_->shape_of(pictures_[i].tex_coords);
+            records_[i].shape = shape;
+            covered += pictures_[i].cover * fits_->opaque_share(shape);
         }
     }
     sink_->submit(instance_count_, textured_, covered, fitted ? fits_ : nullptr);
     // The region belongs to the GPU until the sink hands it out again.
     records_ = nullptr;
-    shapes_ = nullptr;
     instance_count_ = 0;
 }
 
@@ -85,9 +81,7 @@ SpriteInstance* RecordingSink::begin_batch() {
 
 void RecordingSink::submit(std::uint32_t count, bool textured, float covered, const PictureFits*) {
     const auto used = static_cast<std::ptrdiff_t>(std::min<std::size_t>(count, region_.size()));
-    batches.push_back(Batch{textured, covered, std::vector<SpriteInstance>(region_.begin(), region_.begin() + used),
-                            take_shapes_ ? std::vector<std::uint16_t>(shapes_.begin(), shapes_.begin() + used)
-                                         : std::vector<std::uint16_t>{}});
+    batches.push_back(Batch{textured, covered, std::vector<SpriteInstance>(region_.begin(), region_.begin() + used)});
 }
 
 }  // namespace ostrel::renderer

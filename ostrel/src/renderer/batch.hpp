@@ -1,7 +1,7 @@
 #pragma once
 // The drawing state every draw call receives. Game code draws through two operations:
 // `draw_sprite` queues one textured quad, `draw_background_color` one flat-colour quad over the
-// whole visible game area. Both write a 64-byte record into the region the sink hands out;
+// whole visible game area. Both write a 68-byte record into the region the sink hands out;
 // `flush_buffers` turns the queued records into one instanced draw.
 
 #include <array>
@@ -23,7 +23,9 @@ struct SpriteDrawInfo {
     float alpha = 1.0f;
 };
 
-// The per-instance vertex record, exactly as the vertex shader reads it.
+// The per-instance vertex record, exactly as the vertex shader reads it. Everything but `shape`
+// is what the caller drew; `shape` is the number of the shape the sprite is drawn as
+// (`PictureFits`), filled in when the batch is sent, and the whole quad where nothing is fitted.
 struct SpriteInstance {
     std::array<float, 2> transform_col1;
     std::array<float, 2> transform_col2;
@@ -32,25 +34,23 @@ struct SpriteInstance {
     std::array<float, 4> tex_coords;
     std::array<float, 3> color;
     float alpha;
+    std::uint32_t shape;
 };
-static_assert(sizeof(SpriteInstance) == 64);
+static_assert(sizeof(SpriteInstance) == 68, "no padding: every byte of a record is written");
 
-// Where queued records go. The GL renderer hands out mapped buffer memory and draws on submit;
-// tests and benchmarks use `RecordingSink`.
+// Where queued records go. The GL renderer hands out its ring, or memory it copies into the ring,
+// and draws on submit; tests and benchmarks use `RecordingSink`.
 class InstanceSink {
 public:
     virtual ~InstanceSink() = default;
     // Room for `RendererState::max_instances` records, valid until the next `submit`.
     // May wait until the GPU no longer reads that memory.
     virtual SpriteInstance* begin_batch() = 0;
-    // Room for as many shape numbers (`PictureFits`) beside the records, or null where the sink
-    // draws every record as its whole quad. Asked for after `begin_batch`, valid as long.
-    virtual std::uint16_t* batch_shapes() { return nullptr; }
     // Draw the first `count` records of the region with the textured (true) or solid pipeline.
     // `covered`: how much of the clip square (4 is all of it) the opaque boxes of the batch's
     // full-alpha sprites cover (`PictureFits::opaque_share`), overlaps counted twice; 0 where no
-    // shapes were found. `fits`: the table its shape numbers index, where they were written; null
-    // draws every record as its whole quad.
+    // shapes were found. `fits`: the table the records' shape numbers index, where they were
+    // fitted; null where every record is its whole quad.
     virtual void submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits) = 0;
 };
 
@@ -95,8 +95,6 @@ public:
 private:
     // Makes room for one textured record: flushes a solid or full batch, opens a region.
     void open_textured();
-    // Takes the sink's next region for records, and for shapes where they are taken.
-    void open_region();
 
     InstanceSink* sink_;
     PictureFits* fits_ = nullptr;
@@ -108,7 +106,6 @@ private:
     };
     std::unique_ptr<Noted[]> pictures_;
     SpriteInstance* records_ = nullptr;  // the current batch region, null until written
-    std::uint16_t* shapes_ = nullptr;    // beside it, where shapes are taken
     math::Mat3 base_transform_{1.0f};
     std::uint32_t instance_count_ = 0;
     bool textured_ = true;
@@ -149,6 +146,7 @@ inline void RendererState::draw_sprite(const SpriteDrawInfo& sprite)
     r.tex_coords = sprite.tex_coords;
     r.color = sprite.color;
     r.alpha = sprite.alpha;
+    r.shape = PictureFits::whole_quad;
     if (pictures_ != nullptr) {
         pictures_[instance_count_] = {sprite.tex_coords,
                                       sprite.alpha >= 1.0f ? std::fabs(m[0][0] * m[1][1] - m[0][1] * m[1][0]) : 0.0f};
@@ -163,22 +161,15 @@ public:
         bool textured;
         float covered;
         std::vector<SpriteInstance> records;
-        std::vector<std::uint16_t> shapes;  // empty unless shapes are taken
     };
 
-    // With `take_shapes`, keeps each record's shape number too.
-    explicit RecordingSink(bool take_shapes = false) : take_shapes_(take_shapes) {}
-
     SpriteInstance* begin_batch() override;
-    std::uint16_t* batch_shapes() override { return take_shapes_ ? shapes_.data() : nullptr; }
     void submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits) override;
 
     std::vector<Batch> batches;
 
 private:
-    bool take_shapes_;
     std::vector<SpriteInstance> region_ = std::vector<SpriteInstance>(RendererState::max_instances);
-    std::vector<std::uint16_t> shapes_ = std::vector<std::uint16_t>(RendererState::max_instances);
 };
 
 }  // namespace ostrel::renderer

@@ -15,13 +15,12 @@ std::expected<Capabilities, std::string> decide_capabilities(const DriverInfo& d
     Capabilities chosen;
     if (driver.version.es) {
         // OpenGL ES 3.0 (WebGL 2) has instancing but no buffer storage and no mapping: batches
-        // are copied into a ring that is orphaned.
+        // are copied into the ring.
         if (driver.version.major < 3) {
             return std::unexpected("The graphics driver offers OpenGL ES " + std::to_string(driver.version.major) +
                                    "." + std::to_string(driver.version.minor) +
                                    ", but the game needs OpenGL ES 3.0 to draw; driver: " + describe_driver(driver));
         }
-        chosen.copied_ring = true;
         chosen.hide_covered = true;
         return chosen;
     }

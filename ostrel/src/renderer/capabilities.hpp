@@ -15,11 +15,10 @@ struct Capabilities {
     // Per-instance attributes come through glVertexAttribDivisorARB rather than the core name.
     bool divisor_from_extension = false;
     // Buffer storage and fence syncs together: the ring is mapped once and guarded by fences.
-    // Without either, each batch maps its own range and the ring is orphaned when it wraps.
+    // Without either (and always in OpenGL ES as the browser gives it, WebGL 2, which maps no
+    // buffers), each batch is written to memory of the sink's own and copied into the ring, which
+    // is orphaned when it wraps.
     bool persistent_ring = false;
-    // OpenGL ES as the browser gives it (WebGL 2) maps no buffers: each batch is written to memory
-    // of the sink's own and copied into the ring, which is still orphaned when it wraps.
-    bool copied_ring = false;
     // A batch whose full-alpha sprites' opaque parts cover much of the screen marks them in depth
     // first and then shades only what they leave uncovered (`GlSink`). That pays where every
     // fragment costs the CPU: on the software rasterisers it was measured on (llvmpipe, softpipe,

@@ -170,6 +170,7 @@ namespace {
 struct InstanceAttribute {
     const char* name;
     GLint components;
+    GLenum type;  // read as floats either way
     std::size_t offset;
 };
 
@@ -178,16 +179,15 @@ constexpr GLuint position_location = 0;
 constexpr GLuint cut_location = 1;
 constexpr GLuint first_instance_location = 2;
 constexpr InstanceAttribute instance_attributes[] = {
-    {"a_TransformCol1", 2, offsetof(SpriteInstance, transform_col1)},
-    {"a_TransformCol2", 2, offsetof(SpriteInstance, transform_col2)},
-    {"a_TransformCol3", 2, offsetof(SpriteInstance, transform_col3)},
-    {"a_TransformOffset", 2, offsetof(SpriteInstance, transform_offset)},
-    {"a_TexCoords", 4, offsetof(SpriteInstance, tex_coords)},
-    {"a_Color", 3, offsetof(SpriteInstance, color)},
-    {"a_Alpha", 1, offsetof(SpriteInstance, alpha)},
+    {"a_TransformCol1", 2, GL_FLOAT, offsetof(SpriteInstance, transform_col1)},
+    {"a_TransformCol2", 2, GL_FLOAT, offsetof(SpriteInstance, transform_col2)},
+    {"a_TransformCol3", 2, GL_FLOAT, offsetof(SpriteInstance, transform_col3)},
+    {"a_TransformOffset", 2, GL_FLOAT, offsetof(SpriteInstance, transform_offset)},
+    {"a_TexCoords", 4, GL_FLOAT, offsetof(SpriteInstance, tex_coords)},
+    {"a_Color", 3, GL_FLOAT, offsetof(SpriteInstance, color)},
+    {"a_Alpha", 1, GL_FLOAT, offsetof(SpriteInstance, alpha)},
+    {"a_Shape", 1, GL_UNSIGNED_INT, offsetof(SpriteInstance, shape)},
 };
-// The shape number, from its own stream beside the records.
-constexpr GLuint shape_location = first_instance_location + std::size(instance_attributes);
 
 // The octagon: each corner of the unit quad twice, moved along one edge or the other by its cut,
 // in order around, and a fan of triangles over them. Uncut, the fan is the quad's two triangles
@@ -206,7 +206,7 @@ static_assert(std::size(shape_indices) == octagon_index_count + corner_index_cou
 
 bool is_known_input(std::string_view name)
 {
-    if (name == "a_Position" || name == "a_Cut" || name == "a_Shape") return true;
+    if (name == "a_Position" || name == "a_Cut") return true;
     for (const auto& a : instance_attributes) {
         if (name == a.name) return true;
     }
@@ -222,7 +222,6 @@ std::expected<gl::Program, std::string> link(std::string_view fragment_source, b
     for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
         locations.push_back({first_instance_location + i, instance_attributes[i].name});
     }
-    locations.push_back({shape_location, "a_Shape"});
     auto built = build_program(vertex_source, fragment_source, es, locations);
     if (!built) return std::unexpected(built.error());
     gl::Program program = std::move(*built);
@@ -294,48 +293,28 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
         gl::api.VertexAttribDivisor =
             reinterpret_cast<PFNGLVERTEXATTRIBDIVISORPROC>(SDL_GL_GetProcAddress("glVertexAttribDivisorARB"));
     }
-    const bool storage = capabilities->persistent_ring && gl::api.BufferStorage != nullptr &&
-                         gl::api.FenceSync != nullptr && gl::api.ClientWaitSync != nullptr &&
-                         gl::api.DeleteSync != nullptr;
     if (gl::api.VertexAttribDivisor == nullptr) {
         return std::unexpected("The graphics driver reports instanced vertex attributes but provides no "
                                "glVertexAttribDivisor; driver: " + describe_driver(driver));
     }
-    if (!capabilities->copied_ring && (gl::api.MapBufferRange == nullptr || gl::api.UnmapBuffer == nullptr ||
-                                       gl::api.FlushMappedBufferRange == nullptr)) {
-        return std::unexpected("The graphics driver reports OpenGL " + std::to_string(driver.version.major) + "." +
-                               std::to_string(driver.version.minor) +
-                               " but provides no glMapBufferRange; driver: " + describe_driver(driver));
-    }
-    if (capabilities->copied_ring) {
-        sink->copy_ = std::make_unique_for_overwrite<SpriteInstance[]>(RendererState::max_instances);
-        sink->shape_copy_ = std::make_unique_for_overwrite<std::uint16_t[]>(RendererState::max_instances);
-    }
+    const bool mapped = capabilities->persistent_ring && gl::api.BufferStorage != nullptr &&
+                        gl::api.MapBufferRange != nullptr && gl::api.FlushMappedBufferRange != nullptr &&
+                        gl::api.FenceSync != nullptr && gl::api.ClientWaitSync != nullptr &&
+                        gl::api.DeleteSync != nullptr;
     const auto bytes = static_cast<GLsizeiptr>(ring_bytes);
-    const auto shape_bytes = static_cast<GLsizeiptr>(shape_ring_bytes);
-
     sink->ring_ = gl::make_buffer();
-    sink->shape_ring_ = gl::make_buffer();
-    if (storage) {
-        constexpr GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
-        gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->ring_.get());
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->ring_.get());
+    if (mapped) {
         gl::api.BufferStorage(GL_ARRAY_BUFFER, bytes, nullptr, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT);
-        sink->mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(GL_ARRAY_BUFFER, 0, bytes, access));
-        gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->shape_ring_.get());
-        gl::api.BufferStorage(GL_ARRAY_BUFFER, shape_bytes, nullptr, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT);
-        sink->shape_mapping_ =
-            static_cast<std::uint16_t*>(gl::api.MapBufferRange(GL_ARRAY_BUFFER, 0, shape_bytes, access));
-        sink->persistent_ = true;
+        sink->mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(
+            GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
     } else {
-        gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->ring_.get());
         gl::api.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-        gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->shape_ring_.get());
-        gl::api.BufferData(GL_ARRAY_BUFFER, shape_bytes, nullptr, GL_STREAM_DRAW);
+        sink->copy_ = std::make_unique_for_overwrite<SpriteInstance[]>(RendererState::max_instances);
     }
-    if (const auto e = take_error();
-        e != GL_NO_ERROR || (storage && (sink->mapping_ == nullptr || sink->shape_mapping_ == nullptr))) {
+    if (const auto e = take_error(); e != GL_NO_ERROR || (mapped && sink->mapping_ == nullptr)) {
         return std::unexpected("Could not create instance buffer: " +
-                               instance_buffer_failure(ring_bytes + shape_ring_bytes, e, e == GL_NO_ERROR));
+                               instance_buffer_failure(ring_bytes, e, e == GL_NO_ERROR));
     }
 
     // One texel per shape in each of two rows per fitted level (the box, then the cuts), then a row
@@ -370,13 +349,11 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     gl::api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sink->indices_.get());
     gl::api.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof shape_indices, shape_indices, GL_STATIC_DRAW);
 
-    // The instance attributes point into the rings; each draw sets their offset.
+    // The instance attributes point into the ring; each draw sets their offset.
     for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
         gl::api.EnableVertexAttribArray(first_instance_location + i);
         gl::api.VertexAttribDivisor(first_instance_location + i, 1);
     }
-    gl::api.EnableVertexAttribArray(shape_location);
-    gl::api.VertexAttribDivisor(shape_location, 1);
     if (const auto e = take_error(); e != GL_NO_ERROR) {
         return std::unexpected("Could not create quad buffers: " + gl::error_name(e));
     }
@@ -387,22 +364,18 @@ void GlSink::next_region()
 {
     // A batch still waiting reads the region being left, which is fenced or orphaned next.
     draw_waiting();
-    if (persistent_) {
+    if (copy_ == nullptr) {
         fences_[region_] = gl::Fence(gl::api.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
     }
     region_ = (region_ + 1) % ring_regions;
     cursor_ = 0;
-    if (!persistent_) {
+    if (copy_ != nullptr) {
         if (region_ == 0) {
             // Fresh storage for the new round; draws still queued keep reading the old one.
             gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
             gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ring_bytes), nullptr, GL_STREAM_DRAW);
-            gl::api.BindBuffer(GL_ARRAY_BUFFER, shape_ring_.get());
-            gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shape_ring_bytes), nullptr, GL_STREAM_DRAW);
         }
-        return;
-    }
-    if (auto& fence = fences_[region_]) {
+    } else if (auto& fence = fences_[region_]) {
         // Only work a whole ring old can still be reading this region.
         const GLenum result = gl::api.ClientWaitSync(fence.get(), GL_SYNC_FLUSH_COMMANDS_BIT, fence_timeout_ns);
         if (result == GL_WAIT_FAILED || result == GL_TIMEOUT_EXPIRED) {
@@ -417,30 +390,7 @@ SpriteInstance* GlSink::begin_batch()
     if (cursor_ + RendererState::max_instances > region_records) {
         next_region();
     }
-    const std::size_t first = region_ * region_records + cursor_;
-    if (persistent_) {
-        batch_shapes_ = shape_mapping_ + first;
-        return mapping_ + first;
-    }
-    if (copy_) {
-        batch_shapes_ = shape_copy_.get();
-        return copy_.get();
-    }
-    // Nothing has used these ranges since the buffers were last orphaned, so no wait is needed.
-    constexpr GLbitfield access =
-        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
-    gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
-    mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(
-        GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)),
-        static_cast<GLsizeiptr>(RendererState::max_instances * sizeof(SpriteInstance)), access));
-    gl::api.BindBuffer(GL_ARRAY_BUFFER, shape_ring_.get());
-    batch_shapes_ = static_cast<std::uint16_t*>(gl::api.MapBufferRange(
-        GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(std::uint16_t)),
-        static_cast<GLsizeiptr>(RendererState::max_instances * sizeof(std::uint16_t)), access));
-    if (mapping_ == nullptr || batch_shapes_ == nullptr) {
-        failure::fatal("could not map the instance buffer: " + gl::error_name(take_error()));
-    }
-    return mapping_;
+    return copy_ ? copy_.get() : mapping_ + region_ * region_records + cursor_;
 }
 
 void GlSink::upload_new_shapes(const PictureFits& fits)
@@ -493,36 +443,16 @@ void GlSink::begin_frame()
 
 void GlSink::submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits)
 {
-    // Only the used records are flushed for the GPU to read.
+    // Only the used records are handed to the GPU.
     const std::size_t first = region_ * region_records + cursor_;
+    const auto offset = static_cast<GLintptr>(first * sizeof(SpriteInstance));
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(SpriteInstance));
-    const auto shape_bytes = static_cast<GLsizeiptr>(count * sizeof(std::uint16_t));
     gl::api.BindVertexArray(vertex_array_.get());
-    if (fits == nullptr) {
-        // Flat colour, and sprites drawn without fits, are drawn whole; their shapes were not written.
-        std::fill_n(batch_shapes_, count, PictureFits::whole_quad);
-    }
-    gl::api.BindBuffer(GL_ARRAY_BUFFER, shape_ring_.get());
-    if (persistent_) {
-        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(std::uint16_t)),
-                                       shape_bytes);
-    } else if (shape_copy_) {
-        gl::api.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(std::uint16_t)), shape_bytes,
-                              shape_copy_.get());
-    } else {
-        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, 0, shape_bytes);
-        gl::api.UnmapBuffer(GL_ARRAY_BUFFER);
-    }
-    batch_shapes_ = nullptr;
     gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
-    if (persistent_) {
-        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)), bytes);
-    } else if (copy_) {
-        gl::api.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)), bytes, copy_.get());
+    if (copy_) {
+        gl::api.BufferSubData(GL_ARRAY_BUFFER, offset, bytes, copy_.get());
     } else {
-        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, 0, bytes);
-        gl::api.UnmapBuffer(GL_ARRAY_BUFFER);
-        mapping_ = nullptr;
+        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, offset, bytes);
     }
     cursor_ += count;
     if (fits != nullptr) upload_new_shapes(*fits);
@@ -592,15 +522,12 @@ void GlSink::submit(std::uint32_t count, bool textured, float covered, const Pic
 
 void GlSink::draw(const Draw& d, std::size_t pipeline)
 {
-    // The records and their shapes from the draw's place in the rings.
-    gl::api.BindBuffer(GL_ARRAY_BUFFER, shape_ring_.get());
-    gl::api.VertexAttribPointer(shape_location, 1, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(std::uint16_t),
-                                reinterpret_cast<const void*>(d.first * sizeof(std::uint16_t)));
+    // The records from the draw's place in the ring.
     gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
     const std::size_t base = d.first * sizeof(SpriteInstance);
     for (GLuint i = 0; i < std::size(instance_attributes); ++i) {
         const auto& a = instance_attributes[i];
-        gl::api.VertexAttribPointer(first_instance_location + i, a.components, GL_FLOAT, GL_FALSE,
+        gl::api.VertexAttribPointer(first_instance_location + i, a.components, a.type, GL_FALSE,
                                     sizeof(SpriteInstance), reinterpret_cast<const void*>(base + a.offset));
     }
     gl::api.UseProgram(programs_[pipeline].get());

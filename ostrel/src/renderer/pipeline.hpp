@@ -1,7 +1,7 @@
 #pragma once
 // The GPU side of sprite drawing: one instanced unit quad, the three GLSL 140 shaders, the solid
-// and textured pipeline states, and the upload/instance buffer pair with its fence. `GlSink` is
-// the batch's way into all of it.
+// and textured pipeline states, and the ring the records stream through. `GlSink` is the batch's
+// way into all of it.
 
 #include <array>
 #include <cstddef>
@@ -29,8 +29,6 @@ extern const std::string_view mark_fragment_shader_source;
 constexpr std::size_t ring_regions = 3;
 constexpr std::size_t region_records = 2 * (RendererState::max_instances + 1);
 constexpr std::size_t ring_bytes = ring_regions * region_records * sizeof(SpriteInstance);
-// The shape numbers beside the records, laid out alike.
-constexpr std::size_t shape_ring_bytes = ring_regions * region_records * sizeof(std::uint16_t);
 // The shape table's rows: per fitted level the box and the cuts, then per level the opaque box.
 constexpr std::size_t shape_table_rows = 3 * fitted_levels;
 
@@ -43,12 +41,12 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// Draws queued records with real GL, straight from the ring. With GL_ARB_buffer_storage the
-// ring is mapped once for the whole run, and leaving a region fences it: the CPU waits only when
-// it comes back to a region the GPU may still be reading, a whole ring later. Without it each
-// batch maps its own range unsynchronised, and the buffer is orphaned when the ring wraps, so
-// the driver hands out fresh memory instead of waiting. WebGL 2 maps nothing: there each batch is
-// written to memory of the sink's own and copied into its range of the orphaned ring.
+// Draws queued records with real GL from the ring. With buffer storage and fences the ring is
+// mapped once for the whole run, the records are written straight into it, and leaving a region
+// fences it: the CPU waits only when it comes back to a region the GPU may still be reading, a
+// whole ring later. Without them (WebGL 2 among others) each batch is written to memory of the
+// sink's own and copied into its range with glBufferSubData, and the buffer is orphaned when the
+// ring wraps, so the driver hands out fresh memory instead of waiting.
 class GlSink final : public InstanceSink {
 public:
     // Builds the pipelines and buffers. Errors carry the text after
@@ -56,7 +54,6 @@ public:
     static std::expected<std::unique_ptr<GlSink>, std::string> create(const DriverInfo& driver);
 
     SpriteInstance* begin_batch() override;
-    std::uint16_t* batch_shapes() override { return batch_shapes_; }
     void submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits) override;
 
     // Whether opaque boxes covering `covered` of the clip square (4 is the whole screen) in a batch
@@ -93,7 +90,7 @@ public:
 private:
     GlSink() = default;
 
-    // One instanced draw of a batch's records where they lie in the rings.
+    // One instanced draw of a batch's records where they lie in the ring.
     struct Draw {
         std::size_t first;  // record index in the ring
         std::uint32_t count;
@@ -125,7 +122,6 @@ private:
     bool has_depth_ = false;
     GLuint depth_framebuffer_ = 0;             // the framebuffer `has_depth_` was found for
     gl::Buffer ring_;
-    gl::Buffer shape_ring_;
     gl::Texture shape_table_;
     std::size_t uploaded_shapes_ = 1;  // shape 0, the whole quad, is never read from the table
     gl::Buffer quad_;
@@ -134,13 +130,9 @@ private:
     std::array<gl::Fence, ring_regions> fences_;  // set when the region was left
     std::size_t region_ = 0;
     std::size_t cursor_ = 0;  // first free record of the current region
-    bool persistent_ = false;
     bool es_ = false;  // OpenGL ES (WebGL 2): no multisample switch
-    SpriteInstance* mapping_ = nullptr;  // persistent: the whole ring; otherwise the open batch
-    std::unique_ptr<SpriteInstance[]> copy_;  // where batches are written when the ring is copied
-    std::uint16_t* shape_mapping_ = nullptr;  // persistent: the whole shape ring
-    std::unique_ptr<std::uint16_t[]> shape_copy_;  // the batch's shape numbers when the ring is copied
-    std::uint16_t* batch_shapes_ = nullptr;   // the open batch's shape numbers
+    SpriteInstance* mapping_ = nullptr;       // the whole ring, where it is mapped
+    std::unique_ptr<SpriteInstance[]> copy_;  // otherwise, where each batch is written
     GLuint texture_ = 0;
     GLuint sampler_ = 0;
     PixelRect viewport_;

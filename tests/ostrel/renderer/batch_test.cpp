@@ -210,16 +210,49 @@ TEST(Batch, OpaqueBackgroundDropsWhatItCovers)
     }
 }
 
+// A 64 x 32 sheet of two pictures: the left half fully opaque, the right half half transparent.
+png::Image half_opaque_sheet()
+{
+    png::Image sheet{64, 32, std::vector<std::uint8_t>(64 * 32 * 4, 0)};
+    for (std::size_t i = 0; i < 64 * 32; ++i) sheet.rgba[i * 4 + 3] = (i % 64) < 32 ? 255 : 128;
+    return sheet;
+}
+constexpr std::array<float, 4> opaque{0.0f, 0.0f, 0.5f, 1.0f};
+constexpr std::array<float, 4> translucent{0.5f, 0.0f, 0.5f, 1.0f};
+
+// A record carries the shape its sprite is drawn as: its picture's where the state fits, the whole
+// quad where it does not and for a flat colour, whatever the region held before.
+TEST(Batch, EachRecordCarriesTheShapeItIsDrawnAs)
+{
+    PictureFits fits(half_opaque_sheet());
+    RecordingSink sink;
+    SpriteDrawInfo sprite;
+    RendererState fitting(sink, false, &fits);
+    for (const auto& picture : {opaque, translucent}) {
+        sprite.tex_coords = picture;
+        fitting.draw_sprite(sprite);
+    }
+    fitting.flush_buffers();
+    RendererState plain(sink);
+    plain.draw_sprite(sprite);
+    plain.draw_background_color({1, 1, 1, 0.5f});
+    plain.flush_buffers();
+
+    ASSERT_EQ(sink.batches.size(), 3u);
+    const auto& fitted = sink.batches[0].records;
+    EXPECT_EQ(fitted[0].shape, fits.shape_of(opaque));
+    EXPECT_EQ(fitted[1].shape, fits.shape_of(translucent));
+    EXPECT_NE(fitted[0].shape, PictureFits::whole_quad);
+    EXPECT_NE(fitted[1].shape, fitted[0].shape);
+    EXPECT_EQ(sink.batches[1].records[0].shape, PictureFits::whole_quad);
+    EXPECT_EQ(sink.batches[2].records[0].shape, PictureFits::whole_quad);
+}
+
 // A batch says whether its pictures' opaque parts cover enough of the screen to be worth marking
 // first, so that what they cover can be left out.
 TEST(Batch, ABatchSaysWhetherItsOpaquePartsAreWorthHidingWith)
 {
-    // A 64 x 32 sheet: the left half fully opaque, the right half half transparent.
-    png::Image sheet{64, 32, std::vector<std::uint8_t>(64 * 32 * 4, 0)};
-    for (std::size_t i = 0; i < 64 * 32; ++i) sheet.rgba[i * 4 + 3] = (i % 64) < 32 ? 255 : 128;
-    PictureFits fits(sheet);
-    constexpr std::array<float, 4> opaque{0.0f, 0.0f, 0.5f, 1.0f};
-    constexpr std::array<float, 4> translucent{0.5f, 0.0f, 0.5f, 1.0f};
+    PictureFits fits(half_opaque_sheet());
     struct Drawn {
         std::array<float, 4> picture;
         float size;  // of the quad in clip space: 2 is as wide as the screen
@@ -239,7 +272,7 @@ TEST(Batch, ABatchSaysWhetherItsOpaquePartsAreWorthHidingWith)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingSink sink(true);
+        RecordingSink sink;
         RendererState state(sink, false, &fits);
         for (const Drawn& d : c.sprites) {
             SpriteDrawInfo sprite;

@@ -211,8 +211,8 @@ TEST_P(GoldenTest, DrawsTheReferencePicture)
 renderer::DriverInfo ring_driver(const renderer::DriverInfo& real, const std::string& path)
 {
     renderer::DriverInfo driver = real;
-    if (path == "orphaned") {
-        // As a 3.3 context without GL_ARB_buffer_storage would be.
+    if (path == "copied") {
+        // As a 3.3 context without GL_ARB_buffer_storage would be: each batch is copied in.
         driver.version.major = 3;
         driver.version.minor = 3;
         driver.extensions.erase("GL_ARB_buffer_storage");
@@ -375,6 +375,6 @@ INSTANTIATE_TEST_SUITE_P(Moments, GoldenTest,
                              }
                              return name;
                          });
-INSTANTIATE_TEST_SUITE_P(Buffers, RingTest, testing::Values("persistent", "orphaned"));
+INSTANTIATE_TEST_SUITE_P(Buffers, RingTest, testing::Values("persistent", "copied"));
 
 }  // namespace

@@ -145,8 +145,7 @@ TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
         {"3.1 Mesa 10.1", {"GL_ARB_sync", "GL_ARB_buffer_storage"}, false, false, false,
          "; driver: Vendor Chip, OpenGL 3.1 Mesa 10.1"},
         {"3.2", {"GL_ARB_instanced_array"}, false, false, false, "; driver: Vendor Chip, OpenGL 3.2"},
-        // WebGL 2 has instancing but no buffer storage, whatever it lists, and maps no buffers:
-        // batches are copied into the orphaned ring.
+        // WebGL 2 has instancing but no buffer storage, whatever it lists, and maps no buffers.
         {"OpenGL ES 3.0 (WebGL 2.0)", {}, true, false, false},
         {"OpenGL ES 3.0 (WebGL 2.0)", {"GL_ARB_buffer_storage"}, true, false, false},
         {"OpenGL ES 2.0 (WebGL 1.0)", {}, false, false, false, "; driver: Vendor Chip, OpenGL ES 2.0 (WebGL 1.0)",
@@ -164,8 +163,6 @@ TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
         if (decided) {
             EXPECT_EQ(decided->divisor_from_extension, c.divisor_from_extension);
             EXPECT_EQ(decided->persistent_ring, c.persistent_ring);
-            // Desktop drivers always map their buffers.
-            EXPECT_EQ(decided->copied_ring, std::string_view(c.version).starts_with("OpenGL ES"));
         } else {
             // Names the missing feature, how to get it, and the driver as a player would report it.
             EXPECT_NE(decided.error().find(c.missing), std::string::npos) << decided.error();
