@@ -191,16 +191,22 @@ TEST_F(MixerAudio, ATrackStartsWhileTheLastOneIsStillFadingOut)
     while (device < 64 && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_PLAYING) ++device;
     ASSERT_LT(device, 64u);
     SDL_PauseAudioDevice(device, 1);
-    std::atomic<bool> started = false;
-    std::thread starter([&] {
-        mixer->play_music("data/Bokeh.ogg");
-        started = true;
-    });
+    // An SDL thread: SDL keeps per-thread state (its error text) and frees it only for its own.
+    static std::atomic<bool> started;
+    started = false;
+    SDL_Thread* starter = SDL_CreateThread(
+        [](void*) {
+            mixer->play_music("data/Bokeh.ogg");
+            started = true;
+            return 0;
+        },
+        "starter", nullptr);
+    ASSERT_NE(starter, nullptr) << SDL_GetError();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!started && std::chrono::steady_clock::now() < deadline) wait_seconds(0.01);
     const bool started_while_paused = started;
     SDL_PauseAudioDevice(device, 0);  // lets a waiting start go on, so the thread ends either way
-    starter.join();
+    SDL_WaitThread(starter, nullptr);
     EXPECT_TRUE(started_while_paused) << "starting a track waited for the last one's fade";
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_EQ(Mix_FadingMusic(), MIX_NO_FADING);
