@@ -21,10 +21,9 @@ SDL_Scancode scancode_of(const std::string& name)
     return SDL_GetScancodeFromName(name.c_str());
 }
 
-// Whether the key SDL knows by `name` is down in `keyboard`.
-bool key_down(const std::string& name, std::span<const std::uint8_t> keyboard)
+// Whether `scancode` is down in `keyboard`; SDL_SCANCODE_UNKNOWN never is.
+bool key_down(SDL_Scancode scancode, std::span<const std::uint8_t> keyboard)
 {
-    const SDL_Scancode scancode = scancode_of(name);
     if (scancode == SDL_SCANCODE_UNKNOWN) return false;
     const auto index = static_cast<std::size_t>(scancode);
     return index < keyboard.size() && keyboard[index] != 0;
@@ -160,9 +159,9 @@ void Input::update(std::span<const std::uint8_t> keyboard, std::span<const gamep
         });
         bool keys = false;
         for (const std::string& key : action.binds) {
-            if (!key_down(key, keyboard)) continue;
+            const SDL_Scancode scancode = scancode_of(key);
+            if (!key_down(scancode, keyboard)) continue;
             keys = true;
-            const int scancode = scancode_of(key);
             if (std::ranges::find(keys_down_, scancode) == keys_down_.end()) keys_down_.push_back(scancode);
         }
         const bool down = (action.pointer && pointer_down()) || keys || action.pad_down;
