@@ -3,7 +3,7 @@
 //    engine's CPU per frame into a sink that only takes the records, and the real frame time;
 //  - the same frame replayed from its unculled records through a minimal raw instanced path;
 //  - the canonical workload (20 000 rotated, textured sprites of 10 to 40 px at alpha 0.8) through
-//    RendererState and through SDL_Renderer's SDL_RenderGeometry.
+//    RendererState and through SDL_Renderer's SDL_RenderGeometry on a context of its own, alternately.
 // Needs no display (SDL's offscreen driver). Run from the repository root:
 //   build/<dir>/bench/scene_bench [repetitions [moment-name-part]]
 //   build/<dir>/bench/scene_bench profile <moment> [frames]   (no GL: the draw path alone)
@@ -326,64 +326,84 @@ private:
     const std::vector<CanonicalSprite>* sprites_;
 };
 
-// SDL_Renderer on its own window: the same sprites as textured triangles.
-Cost canonical_sdl(int reps, const std::vector<CanonicalSprite>& sprites, std::string& driver_name)
-{
-    SDL_Window* window = SDL_CreateWindow("sdl bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL);
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (r == nullptr) {
-        std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
-        std::exit(1);
-    }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(r, &info);
-    driver_name = info.name;
-    auto image = ostrel::png::load(quillow::sheet::file);
-    SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                                             static_cast<int>(image->width), static_cast<int>(image->height));
-    SDL_UpdateTexture(texture, nullptr, image->rgba.data(), static_cast<int>(image->width * 4));
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-
-    std::vector<SDL_Vertex> vertices(sprites.size() * 4);
-    std::vector<int> indices(sprites.size() * 6);
-    for (std::size_t i = 0; i < sprites.size(); ++i) {
-        const int b = static_cast<int>(i * 4);
-        const int idx[6] = {b, b + 1, b + 2, b + 2, b + 3, b};
-        std::copy_n(idx, 6, indices.begin() + static_cast<std::ptrdiff_t>(i * 6));
-    }
-    const auto [u, v, w, h] = canonical_region;
-    int frame = 0;
-    const Cost cost = measure(reps, [&] {
-        ++frame;
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
+// SDL_Renderer on its own window and context: the same sprites as textured triangles. It makes its
+// context current itself before it draws.
+class CanonicalSdl {
+public:
+    explicit CanonicalSdl(const std::vector<CanonicalSprite>& sprites) : sprites_(&sprites)
+    {
+        window_ = SDL_CreateWindow("sdl bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ == nullptr) {
+            std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+            std::exit(1);
+        }
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        driver = info.name;
+        auto image = ostrel::png::load(quillow::sheet::file);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                     static_cast<int>(image->width), static_cast<int>(image->height));
+        SDL_UpdateTexture(texture_, nullptr, image->rgba.data(), static_cast<int>(image->width * 4));
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+        vertices_.resize(sprites.size() * 4);
+        indices_.resize(sprites.size() * 6);
         for (std::size_t i = 0; i < sprites.size(); ++i) {
-            const auto& s = sprites[i];
-            const float a = s.angle + s.spin * static_cast<float>(frame);
+            const int b = static_cast<int>(i * 4);
+            const int idx[6] = {b, b + 1, b + 2, b + 2, b + 3, b};
+            std::copy_n(idx, 6, indices_.begin() + static_cast<std::ptrdiff_t>(i * 6));
+        }
+    }
+    CanonicalSdl(const CanonicalSdl&) = delete;
+    CanonicalSdl& operator=(const CanonicalSdl&) = delete;
+    ~CanonicalSdl()
+    {
+        SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+    }
+
+    // One frame, until its pixels can be read back.
+    void draw()
+    {
+        ++frame_;
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const auto [u, v, w, h] = canonical_region;
+        for (std::size_t i = 0; i < sprites_->size(); ++i) {
+            const auto& s = (*sprites_)[i];
+            const float a = s.angle + s.spin * static_cast<float>(frame_);
             const float c = std::cos(a) * s.size;
             const float sn = std::sin(a) * s.size;
             const float cx[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
             const float cy[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
             for (int k = 0; k < 4; ++k) {
-                SDL_Vertex& vert = vertices[i * 4 + static_cast<std::size_t>(k)];
+                SDL_Vertex& vert = vertices_[i * 4 + static_cast<std::size_t>(k)];
                 vert.position = {s.x + cx[k] * c - cy[k] * sn, s.y + cx[k] * sn + cy[k] * c};
                 vert.color = {255, 255, 255, 204};
                 vert.tex_coord = {u + (cx[k] + 0.5f) * w, v + (cy[k] + 0.5f) * h};
             }
         }
-        SDL_RenderGeometry(r, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                           static_cast<int>(indices.size()));
-        SDL_RenderPresent(r);
+        SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                           static_cast<int>(indices_.size()));
+        SDL_RenderPresent(renderer_);
         std::uint8_t p[4];
         const SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ABGR8888, p, 4);
-    });
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(r);
-    SDL_DestroyWindow(window);
-    return cost;
-}
+        SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ABGR8888, p, 4);
+    }
+
+    std::string driver;
+
+private:
+    const std::vector<CanonicalSprite>* sprites_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    int frame_ = 0;
+};
 
 // The engine's part of `frames` frames into the null sink; a place for profilers to look:
 //   valgrind --tool=callgrind --toggle-collect='*draw_frames*' scene_bench profile intro@3600
@@ -465,10 +485,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // SDL_Renderer first, on its own context, gone before ours is made.
+    // SDL_Renderer first, on a context of its own that lives beside ours.
     const auto sprites = canonical_sprites();
-    std::string sdl_driver;
-    const Cost sdl_cost = canonical_sdl(reps, sprites, sdl_driver);
+    CanonicalSdl sdl_canonical(sprites);
+    const std::string& sdl_driver = sdl_canonical.driver;
 
     auto video = sdl::Subsystem::init(*core, SDL_INIT_VIDEO);
     auto created = Renderer::create(std::move(*video), WindowRequest{.title = "bench", .width = 1280, .height = 720},
@@ -479,6 +499,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Renderer& renderer = **created;
+    SDL_GLContext our_context = SDL_GL_GetCurrentContext();
     RawPath raw(renderer.driver(), RawPath::Texturing::filtered);
     RawPath unfiltered(renderer.driver(), RawPath::Texturing::unfiltered);
 
@@ -541,10 +562,15 @@ int main(int argc, char** argv)
 
     auto canonical = std::make_unique<scene::Scene>();
     canonical->add_thinker(std::make_unique<CanonicalThinker>(sprites));
-    const Cost ours = measure(reps, [&] {
-        renderer.draw(*canonical);
-        finish_gl();
-    });
+    // Alternately, each on its own context, so that outside load falls on both alike.
+    const auto canonical_costs = measure_alternately(reps, {[&] {
+                                                                SDL_GL_MakeCurrent(renderer.window(), our_context);
+                                                                renderer.draw(*canonical);
+                                                                finish_gl();
+                                                            },
+                                                            [&] { sdl_canonical.draw(); }});
+    const Cost& ours = canonical_costs[0];
+    const Cost& sdl_cost = canonical_costs[1];
     std::printf("\n| canonical 20 000 sprites | frame ms | main-thread CPU ms |\n|---|---|---|\n");
     std::printf("| RendererState | %.1f | %.2f |\n", ours.wall, ours.cpu);
     std::printf("| SDL_RenderGeometry (%s) | %.1f | %.2f |\n", sdl_driver.c_str(), sdl_cost.wall, sdl_cost.cpu);
