@@ -20,6 +20,10 @@ namespace ostrel::renderer {
 // the full-size sheet. A sprite under 4 pixels across has hardly an edge to keep: it reads up to
 // one level coarser (texels a pixel wide at 2 pixels), so it keeps its light as it moves by
 // fractions of a pixel.
+// Between two levels the sampler blends them, which reads twice the texels; near a level the
+// sprite reads that level alone. The blend is drawn in over the middle half of the step from one
+// level to the next, so a sprite that grows or shrinks changes its sharpness smoothly, and a
+// sprite at a random scale pays for two levels only half the time.
 // Down to half its picture's size the level is not positive and the sheet's own texels are read,
 // exactly as for larger sprites. `v_Inside` is the sprite's rectangle less half a texel of the
 // coarser level read, so that filtering never reaches into the neighbouring picture.
@@ -75,15 +79,16 @@ const std::string_view vertex_shader_source =
     "    vec2 alongY = texels * quadPerPixel[1];\n"
     "    float across = sqrt(abs(determinant(pixelsPerQuad)));\n"
     "    float lod = 0.5 * log2(max(dot(alongX, alongX), dot(alongY, alongY))) - clamp(0.5 * across - 1.0, 0.0, 1.0);\n"
-    "    v_Lod = lod;\n"
     "    vec2 low = min(a_TexCoords.xy, a_TexCoords.xy + a_TexCoords.zw);\n"
     "    vec2 high = max(a_TexCoords.xy, a_TexCoords.xy + a_TexCoords.zw);\n"
-    "    vec2 inset = lod > 0.0 ? min(0.5 * exp2(ceil(lod)) / sheet, 0.5 * (high - low)) : vec2(0.0);\n"
+    "    lod = floor(lod) + clamp(2.0 * fract(lod) - 0.5, 0.0, 1.0);\n"
+    "    v_Lod = lod;\n"
+    "    int level = int(max(ceil(lod), 0.0));\n"
+    "    vec2 inset = level > 0 ? min(0.5 * exp2(float(level)) / sheet, 0.5 * (high - low)) : vec2(0.0);\n"
     "    v_Inside = vec4(low + inset, high - inset);\n"
     "    \n"
     "    vec2 corner = a_Position;\n"
     "    int shape = int(a_Shape + 0.5);\n"
-    "    int level = int(max(ceil(lod), 0.0));\n"
     "#ifdef MARK_OPAQUE\n"
     "    corner = vec2(0.0);\n"
     "    if (shape != 0 && level < 5 && a_Alpha >= 1.0) {\n"
