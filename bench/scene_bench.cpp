@@ -225,7 +225,6 @@ public:
         gl::api.BindVertexArray(vao_.get());
         gl::api.ActiveTexture(GL_TEXTURE0);
         gl::api.BindTexture(GL_TEXTURE_2D, sheet_.texture.get());
-        if (gl::api.BindSampler != nullptr) gl::api.BindSampler(0, sheet_.sampler.get());
         gl::api.BindBuffer(GL_ARRAY_BUFFER, records_.get());
         for (const auto& batch : frame.batches) {
             gl::api.UseProgram(programs_[batch.textured ? 1 : 0].get());

@@ -26,7 +26,6 @@ void delete_vertex_array(GLuint name) { api.DeleteVertexArrays(1, &name); }
 void delete_shader(GLuint name) { api.DeleteShader(name); }
 void delete_program(GLuint name) { api.DeleteProgram(name); }
 void delete_texture(GLuint name) { api.DeleteTextures(1, &name); }
-void delete_sampler(GLuint name) { api.DeleteSamplers(1, &name); }
 void delete_sync(GLsync sync) { api.DeleteSync(sync); }
 void delete_framebuffer(GLuint name) { api.DeleteFramebuffers(1, &name); }
 void delete_renderbuffer(GLuint name) { api.DeleteRenderbuffers(1, &name); }
@@ -47,7 +46,6 @@ Owner generate(Generate gen)
 Buffer make_buffer() { return generate<Buffer>(api.GenBuffers); }
 VertexArray make_vertex_array() { return generate<VertexArray>(api.GenVertexArrays); }
 Texture make_texture() { return generate<Texture>(api.GenTextures); }
-Sampler make_sampler() { return generate<Sampler>(api.GenSamplers); }
 Framebuffer make_framebuffer() { return generate<Framebuffer>(api.GenFramebuffers); }
 Renderbuffer make_renderbuffer() { return generate<Renderbuffer>(api.GenRenderbuffers); }
 

@@ -36,7 +36,6 @@ namespace ostrel::renderer::gl {
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                                \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                        \
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                              \
-    X(PFNGLGETACTIVEATTRIBPROC, GetActiveAttrib)                                    \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                              \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                                \
     X(PFNGLUNIFORM1FPROC, Uniform1f)                                                \
@@ -54,7 +53,6 @@ namespace ostrel::renderer::gl {
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                            \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                        \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                        \
-    X(PFNGLTEXPARAMETERFPROC, TexParameterf)                                        \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                              \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                        \
     X(PFNGLVIEWPORTPROC, Viewport)                                                  \
@@ -65,9 +63,7 @@ namespace ostrel::renderer::gl {
     X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                \
     X(PFNGLDEPTHMASKPROC, DepthMask)                                                \
     X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, GetFramebufferAttachmentParameteriv) \
-    X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)                        \
     X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                                \
-    X(PFNGLFRONTFACEPROC, FrontFace)                                                \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                    \
     X(PFNGLREADPIXELSPROC, ReadPixels)
 
@@ -75,7 +71,6 @@ namespace ostrel::renderer::gl {
 // has no polygon modes and maps no buffers; the framebuffer ones serve its sRGB target.
 #define OSTREL_GL_OPTIONAL(X)                                                       \
     X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                      \
-    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                            \
     X(PFNGLFLUSHMAPPEDBUFFERRANGEPROC, FlushMappedBufferRange)                      \
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                            \
     X(PFNGLFENCESYNCPROC, FenceSync)                                                \
@@ -83,12 +78,6 @@ namespace ostrel::renderer::gl {
     X(PFNGLDELETESYNCPROC, DeleteSync)                                              \
     X(PFNGLBUFFERSTORAGEPROC, BufferStorage)                                        \
     X(PFNGLTEXSTORAGE2DPROC, TexStorage2D)                                          \
-    X(PFNGLGENSAMPLERSPROC, GenSamplers)                                            \
-    X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                      \
-    X(PFNGLBINDSAMPLERPROC, BindSampler)                                            \
-    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                \
-    X(PFNGLSAMPLERPARAMETERFPROC, SamplerParameterf)                                \
-    X(PFNGLPOLYGONMODEPROC, PolygonMode)                                            \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                    \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                              \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                          \
@@ -151,7 +140,6 @@ void delete_vertex_array(GLuint name);
 void delete_shader(GLuint name);
 void delete_program(GLuint name);
 void delete_texture(GLuint name);
-void delete_sampler(GLuint name);
 void delete_sync(GLsync sync);
 void delete_framebuffer(GLuint name);
 void delete_renderbuffer(GLuint name);
@@ -161,7 +149,6 @@ using VertexArray = Owned<GLuint, delete_vertex_array>;
 using Shader = Owned<GLuint, delete_shader>;
 using Program = Owned<GLuint, delete_program>;
 using Texture = Owned<GLuint, delete_texture>;
-using Sampler = Owned<GLuint, delete_sampler>;
 using Fence = Owned<GLsync, delete_sync>;
 using Framebuffer = Owned<GLuint, delete_framebuffer>;
 using Renderbuffer = Owned<GLuint, delete_renderbuffer>;
@@ -169,7 +156,6 @@ using Renderbuffer = Owned<GLuint, delete_renderbuffer>;
 Buffer make_buffer();
 VertexArray make_vertex_array();
 Texture make_texture();
-Sampler make_sampler();
 Framebuffer make_framebuffer();
 Renderbuffer make_renderbuffer();
 

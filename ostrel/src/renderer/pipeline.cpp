@@ -209,15 +209,6 @@ constexpr GLsizei octagon_index_count = 18;
 constexpr GLsizei corner_index_count = 6;
 static_assert(std::size(shape_indices) == octagon_index_count + corner_index_count);
 
-bool is_known_input(std::string_view name)
-{
-    if (name == "a_Position" || name == "a_Cut") return true;
-    for (const auto& a : instance_attributes) {
-        if (name == a.name) return true;
-    }
-    return false;
-}
-
 std::expected<gl::Program, std::string> link(std::string_view fragment_source, bool es, bool mark_opaque = false)
 {
     std::string vertex_source(vertex_shader_source);
@@ -230,20 +221,6 @@ std::expected<gl::Program, std::string> link(std::string_view fragment_source, b
     auto built = build_program(vertex_source, fragment_source, es, locations);
     if (!built) return std::unexpected(built.error());
     gl::Program program = std::move(*built);
-
-    GLint active = 0;
-    gl::api.GetProgramiv(program.get(), GL_ACTIVE_ATTRIBUTES, &active);
-    for (GLint i = 0; i < active; ++i) {
-        char name[64] = {};
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        gl::api.GetActiveAttrib(program.get(), static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
-        const std::string_view input(name, static_cast<std::size_t>(length));
-        if (!input.starts_with("gl_") && !is_known_input(input)) {
-            return std::unexpected("unknown vertex input " + std::string(input));
-        }
-    }
 
     gl::api.UseProgram(program.get());
     if (const GLint sheet = gl::api.GetUniformLocation(program.get(), "t_Texture"); sheet >= 0) {
@@ -278,14 +255,14 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
         return std::unexpected(capabilities.error());
     }
     std::unique_ptr<GlSink> sink(new GlSink());
-    sink->es_ = driver.version.es;
+    const bool es = driver.version.es;
     sink->hide_covered_ = capabilities->hide_covered;
     take_error();
 
     const std::string_view fragment_sources[] = {solid_fragment_shader_source, textured_fragment_shader_source,
                                                   mark_fragment_shader_source};
     for (std::size_t p = 0; p < sink->programs_.size(); ++p) {
-        auto program = link(fragment_sources[p], sink->es_, p == mark_pipeline);
+        auto program = link(fragment_sources[p], es, p == mark_pipeline);
         if (!program) {
             return std::unexpected("Could not initialize graphics pipeline: " + program.error());
         }
@@ -336,6 +313,10 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     if (const auto e = take_error(); e != GL_NO_ERROR) {
         return std::unexpected("Could not create the shape table: " + gl::error_name(e));
     }
+
+    // The rest of the state every draw shares: nothing else in the context changes it.
+    if (!es) gl::api.Disable(GL_MULTISAMPLE);
+    gl::api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
 
     // One vertex array holds every binding of a draw.
     sink->vertex_array_ = gl::make_vertex_array();
@@ -466,22 +447,10 @@ void GlSink::submit(std::uint32_t count, bool textured, float covered, const Pic
     gl::api.BindTexture(GL_TEXTURE_2D, shape_table_.get());
     gl::api.ActiveTexture(GL_TEXTURE0);
     gl::api.BindTexture(GL_TEXTURE_2D, texture_);
-    if (gl::api.BindSampler != nullptr) {
-        gl::api.BindSampler(0, sampler_);
-        gl::api.BindSampler(1, 0);
-    }
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl::api.Viewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     gl::api.Enable(GL_SCISSOR_TEST);
     gl::api.Scissor(scissor_.x, scissor_.y, scissor_.width, scissor_.height);
-    gl::api.Disable(GL_STENCIL_TEST);
-    gl::api.Disable(GL_CULL_FACE);
-    gl::api.Disable(GL_POLYGON_OFFSET_FILL);
-    if (!es_) gl::api.Disable(GL_MULTISAMPLE);
-    gl::api.FrontFace(GL_CCW);
-    if (gl::api.PolygonMode != nullptr) gl::api.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    gl::api.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-    gl::api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
 
     // Each record's depth is its place in the frame; past what the depth buffer tells apart (some
     // four million records) nothing more is hidden.
@@ -562,12 +531,6 @@ void GlSink::end_frame()
 {
     draw_waiting();
     frame_open_ = false;
-}
-
-void GlSink::use_sheet(GLuint texture, GLuint sampler)
-{
-    texture_ = texture;
-    sampler_ = sampler;
 }
 
 }  // namespace ostrel::renderer

@@ -74,10 +74,10 @@ public:
     void begin_frame();
     void end_frame();
 
-    // What every draw binds besides the pipeline objects: the sheet's texture and sampler (0 when
-    // the texture carries its own filtering), the whole main colour target and the letterbox, and
-    // the framebuffer drawn into (the window's, 0, or an sRGB target).
-    void use_sheet(GLuint texture, GLuint sampler);
+    // What every draw binds besides the pipeline objects: the sheet's texture, the whole main
+    // colour target and the letterbox, and the framebuffer drawn into (the window's, 0, or an sRGB
+    // target).
+    void use_sheet(GLuint texture) { texture_ = texture; }
     void set_viewport(PixelRect viewport) { viewport_ = viewport; }
     void set_scissor(PixelRect scissor) { scissor_ = scissor; }
     void set_framebuffer(GLuint framebuffer) { framebuffer_ = framebuffer; }
@@ -130,11 +130,9 @@ private:
     std::array<gl::Fence, ring_regions> fences_;  // set when the region was left
     std::size_t region_ = 0;
     std::size_t cursor_ = 0;  // first free record of the current region
-    bool es_ = false;  // OpenGL ES (WebGL 2): no multisample switch
     SpriteInstance* mapping_ = nullptr;       // the whole ring, where it is mapped
     std::unique_ptr<SpriteInstance[]> copy_;  // otherwise, where each batch is written
     GLuint texture_ = 0;
-    GLuint sampler_ = 0;
     PixelRect viewport_;
     PixelRect scissor_;
     GLuint framebuffer_ = 0;

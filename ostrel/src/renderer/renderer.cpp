@@ -109,7 +109,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
         return std::unexpected(init_failed + sheet.error());
     }
     r->sheet_ = std::move(*sheet);
-    r->sink_->use_sheet(r->sheet_.texture.get(), r->sheet_.sampler.get());
+    r->sink_->use_sheet(r->sheet_.texture.get());
     r->fits_ = std::make_unique<PictureFits>(*image, pictures);
 
     // What cannot reach the screen is not sent to the GPU, and sprites are drawn as far as their

@@ -6,35 +6,6 @@
 
 namespace ostrel::renderer {
 
-namespace {
-
-void set_filtering(GLuint sampler)
-{
-    gl::api.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    gl::api.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl::api.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl::api.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl::api.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    gl::api.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, 0.0f);
-    gl::api.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, -1000.0f);
-    gl::api.SamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, 1000.0f);
-    gl::api.SamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-}
-
-void set_texture_filtering()
-{
-    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    gl::api.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
-    gl::api.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000.0f);
-    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-}
-
-}  // namespace
-
 std::expected<Sheet, std::string> create_sheet(const png::Image& image, const DriverInfo& driver)
 {
     GLint max_size = 0;
@@ -81,14 +52,10 @@ std::expected<Sheet, std::string> create_sheet(const png::Image& image, const Dr
         return std::unexpected("Failed to create texture: upload failed with " + gl::error_name(e));
     }
 
-    const bool samplers = gl::api.GenSamplers != nullptr && gl::api.BindSampler != nullptr &&
-                          (driver.version_at_least(3, 3) || driver.has_extension("GL_ARB_sampler_objects"));
-    if (samplers) {
-        sheet.sampler = gl::make_sampler();
-        set_filtering(sheet.sampler.get());
-    } else {
-        set_texture_filtering();
-    }
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return sheet;
 }
 

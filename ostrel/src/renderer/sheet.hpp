@@ -11,8 +11,7 @@
 namespace ostrel::renderer {
 
 struct Sheet {
-    gl::Texture texture;
-    gl::Sampler sampler;  // empty where sampler objects are missing; the texture filters itself
+    gl::Texture texture;  // filtered by its own parameters
 };
 
 // Uploads the image. Errors ("Failed to create texture: ...") for an image over

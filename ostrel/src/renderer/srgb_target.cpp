@@ -90,7 +90,6 @@ void SrgbTarget::present() const
     gl::api.BindVertexArray(empty_.get());
     gl::api.ActiveTexture(GL_TEXTURE0);
     gl::api.BindTexture(GL_TEXTURE_2D, texture_.get());
-    if (gl::api.BindSampler != nullptr) gl::api.BindSampler(0, 0);
     gl::api.DrawArrays(GL_TRIANGLES, 0, 3);
 }
 

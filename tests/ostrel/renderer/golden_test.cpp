@@ -163,7 +163,7 @@ protected:
         own.sink = std::move(*sink);
         own.sheet = std::move(*sheet);
         own.fits = std::make_unique<renderer::PictureFits>(*image);
-        own.sink->use_sheet(own.sheet.texture.get(), own.sheet.sampler.get());
+        own.sink->use_sheet(own.sheet.texture.get());
         own.sink->set_viewport(renderer_->target());
         own.sink->set_scissor(renderer_->letterbox().scissor);
         return testing::AssertionSuccess();
