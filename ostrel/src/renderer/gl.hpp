@@ -68,7 +68,7 @@ namespace ostrel::renderer::gl {
     X(PFNGLREADPIXELSPROC, ReadPixels)
 
 // Entry points used only where the version or an extension provides them; may stay null. WebGL 2
-// has no polygon modes and maps no buffers; the framebuffer ones serve its sRGB target.
+// maps no buffers; the framebuffer ones serve its sRGB target.
 #define OSTREL_GL_OPTIONAL(X)                                                       \
     X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                      \
     X(PFNGLFLUSHMAPPEDBUFFERRANGEPROC, FlushMappedBufferRange)                      \
