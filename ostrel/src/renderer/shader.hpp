@@ -13,7 +13,9 @@
 namespace ostrel::renderer {
 
 // A shader's text for the context: the sources are written in GLSL 1.40; OpenGL ES reads the same
-// text as GLSL ES 3.00, whose only difference that matters here is the default float precision.
+// text as GLSL ES 3.00, whose only differences that matter here are the default float precision
+// and the lack of `noperspective`. Sources write `AFFINE` for an input interpolated without
+// perspective where the context can.
 std::string shader_text(std::string_view source, bool es);
 
 // A vertex input bound to a location before linking.

@@ -213,11 +213,12 @@ TEST(Shaders, EsTextsDifferOnlyInTheirHeader)
 {
     for (const auto text : {vertex_shader_source, solid_fragment_shader_source, textured_fragment_shader_source,
                             mark_fragment_shader_source}) {
-        EXPECT_EQ(shader_text(text, false), text);
+        const std::string_view body = text.substr(std::string_view("#version 140\n").size());
+        const std::string desktop = shader_text(text, false);
         const std::string es = shader_text(text, true);
-        const std::string_view header = "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n";
-        ASSERT_TRUE(es.starts_with(header));
-        EXPECT_EQ(es.substr(header.size()), text.substr(std::string_view("#version 140\n").size()));
+        EXPECT_EQ(desktop, "#version 140\n#define AFFINE noperspective\n" + std::string(body));
+        EXPECT_EQ(es, "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n#define AFFINE\n" +
+                          std::string(body));
     }
 }
 
