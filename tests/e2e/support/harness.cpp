@@ -196,8 +196,11 @@ Started start_xvfb(int number, const std::string& screen, Duration timeout)
         ::dup2(null_fd, 1);
         ::dup2(null_fd, 2);
         const std::string fd = std::to_string(fds[1]);
+        // An X server starts over when its last client leaves, and refuses the connections that
+        // come in meanwhile: a window manager starting while the harness's probe of the root
+        // window closed found no display about once in ten starts on a loaded machine.
         ::execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                 "-nolisten", "tcp", static_cast<char*>(nullptr));
+                 "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
