@@ -32,6 +32,7 @@
 #include "ostrel/src/renderer/gl.hpp"
 #include "ostrel/src/renderer/pipeline.hpp"
 #include "ostrel/src/renderer/renderer.hpp"
+#include "ostrel/src/renderer/shader.hpp"
 #include "ostrel/src/renderer/sheet.hpp"
 
 namespace {
@@ -149,9 +150,9 @@ constexpr std::string_view unfiltered_fragment_shader_source =
     "#version 140\n"
     "\n"
     "uniform sampler2D t_Texture;\n"
-    "in vec2 v_Uv;\n"
-    "in vec3 v_Color;\n"
-    "in float v_Alpha;\n"
+    "AFFINE in vec2 v_Uv;\n"
+    "flat in vec3 v_Color;\n"
+    "flat in float v_Alpha;\n"
     "\n"
     "out vec4 TargetScreen;\n"
     "\n"
@@ -240,33 +241,21 @@ public:
     }
 
 private:
-    static GLuint compile(GLenum kind, std::string_view source)
-    {
-        const GLuint shader = gl::api.CreateShader(kind);
-        const GLchar* text = source.data();
-        const auto length = static_cast<GLint>(source.size());
-        gl::api.ShaderSource(shader, 1, &text, &length);
-        gl::api.CompileShader(shader);
-        return shader;
-    }
     static gl::Program link(std::string_view fragment)
     {
-        gl::Program program(gl::api.CreateProgram());
-        const GLuint vs = compile(GL_VERTEX_SHADER, vertex_shader_source);
-        const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
-        gl::api.AttachShader(program.get(), vs);
-        gl::api.AttachShader(program.get(), fs);
-        const char* names[] = {"a_Position", "a_TransformCol1", "a_TransformCol2", "a_TransformCol3",
-                               "a_TransformOffset", "a_TexCoords", "a_Color", "a_Alpha"};
-        for (GLuint i = 0; i < 8; ++i) gl::api.BindAttribLocation(program.get(), i, names[i]);
-        gl::api.LinkProgram(program.get());
-        gl::api.DeleteShader(vs);
-        gl::api.DeleteShader(fs);
-        const GLint sampler = gl::api.GetUniformLocation(program.get(), "t_Texture");
-        gl::api.UseProgram(program.get());
+        const AttributeLocation locations[] = {{0, "a_Position"},        {1, "a_TransformCol1"}, {2, "a_TransformCol2"},
+                                               {3, "a_TransformCol3"},   {4, "a_TransformOffset"}, {5, "a_TexCoords"},
+                                               {6, "a_Color"},           {7, "a_Alpha"}};
+        auto program = build_program(vertex_shader_source, fragment, false, locations);
+        if (!program) {
+            std::fprintf(stderr, "the raw replay's shaders: %s\n", program.error().c_str());
+            std::exit(1);
+        }
+        const GLint sampler = gl::api.GetUniformLocation(program->get(), "t_Texture");
+        gl::api.UseProgram(program->get());
         if (sampler >= 0) gl::api.Uniform1i(sampler, 0);
         gl::api.UseProgram(0);
-        return program;
+        return std::move(*program);
     }
 
     Sheet sheet_;

@@ -14,11 +14,6 @@ namespace ostrel::renderer {
 struct Capabilities {
     // Per-instance attributes come through glVertexAttribDivisorARB rather than the core name.
     bool divisor_from_extension = false;
-    // Buffer storage and fence syncs together: the ring is mapped once and guarded by fences.
-    // Without either (and always in OpenGL ES as the browser gives it, WebGL 2, which maps no
-    // buffers), each batch is written to memory of the sink's own and copied into the ring, which
-    // is orphaned when it wraps.
-    bool persistent_ring = false;
     // A batch whose full-alpha sprites' opaque parts cover much of the screen marks them in depth
     // first and then shades only what they leave uncovered (`GlSink`). That pays where every
     // fragment costs the CPU: on the software rasterisers it was measured on (llvmpipe, softpipe,
@@ -28,14 +23,13 @@ struct Capabilities {
 };
 
 // Instanced attribute divisors (OpenGL 3.3 or GL_ARB_instanced_arrays) are indispensable; their
-// absence is an error naming the feature and the driver. Fence syncs (OpenGL 3.2 or GL_ARB_sync)
-// and buffer storage (OpenGL 4.4 or GL_ARB_buffer_storage) only choose the ring's path.
+// absence is an error naming the feature and the driver.
 std::expected<Capabilities, std::string> decide_capabilities(const DriverInfo& driver);
 
 // The driver in a line a player can pass on: vendor, renderer and OpenGL version.
 std::string describe_driver(const DriverInfo& driver);
 
 // Why the instance buffer could not be made, in words a player can pass on.
-std::string instance_buffer_failure(std::size_t bytes, GLenum error, bool mapping_failed);
+std::string instance_buffer_failure(std::size_t bytes, GLenum error);
 
 }  // namespace ostrel::renderer

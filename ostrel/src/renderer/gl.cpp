@@ -26,7 +26,6 @@ void delete_vertex_array(GLuint name) { api.DeleteVertexArrays(1, &name); }
 void delete_shader(GLuint name) { api.DeleteShader(name); }
 void delete_program(GLuint name) { api.DeleteProgram(name); }
 void delete_texture(GLuint name) { api.DeleteTextures(1, &name); }
-void delete_sync(GLsync sync) { api.DeleteSync(sync); }
 void delete_framebuffer(GLuint name) { api.DeleteFramebuffers(1, &name); }
 void delete_renderbuffer(GLuint name) { api.DeleteRenderbuffers(1, &name); }
 

@@ -67,16 +67,10 @@ namespace ostrel::renderer::gl {
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                    \
     X(PFNGLREADPIXELSPROC, ReadPixels)
 
-// Entry points used only where the version or an extension provides them; may stay null. WebGL 2
-// maps no buffers; the framebuffer ones serve its sRGB target.
+// Entry points used only where the version or an extension provides them; may stay null. The
+// framebuffer ones serve the browser's sRGB target.
 #define OSTREL_GL_OPTIONAL(X)                                                       \
-    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                      \
-    X(PFNGLFLUSHMAPPEDBUFFERRANGEPROC, FlushMappedBufferRange)                      \
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                            \
-    X(PFNGLFENCESYNCPROC, FenceSync)                                                \
-    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                      \
-    X(PFNGLDELETESYNCPROC, DeleteSync)                                              \
-    X(PFNGLBUFFERSTORAGEPROC, BufferStorage)                                        \
     X(PFNGLTEXSTORAGE2DPROC, TexStorage2D)                                          \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                    \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                              \
@@ -140,7 +134,6 @@ void delete_vertex_array(GLuint name);
 void delete_shader(GLuint name);
 void delete_program(GLuint name);
 void delete_texture(GLuint name);
-void delete_sync(GLsync sync);
 void delete_framebuffer(GLuint name);
 void delete_renderbuffer(GLuint name);
 
@@ -149,7 +142,6 @@ using VertexArray = Owned<GLuint, delete_vertex_array>;
 using Shader = Owned<GLuint, delete_shader>;
 using Program = Owned<GLuint, delete_program>;
 using Texture = Owned<GLuint, delete_texture>;
-using Fence = Owned<GLsync, delete_sync>;
 using Framebuffer = Owned<GLuint, delete_framebuffer>;
 using Renderbuffer = Owned<GLuint, delete_renderbuffer>;
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "ostrel/src/failure.hpp"
 #include "ostrel/src/renderer/capabilities.hpp"
 #include "ostrel/src/renderer/shader.hpp"
 
@@ -242,9 +241,6 @@ GLenum take_error()
     return first;
 }
 
-// Wait generously: a lost GPU is the only way to reach the timeout.
-constexpr GLuint64 fence_timeout_ns = 1'000'000'000'000;
-
 }  // namespace
 
 std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverInfo& driver)
@@ -278,24 +274,12 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
         return std::unexpected("The graphics driver reports instanced vertex attributes but provides no "
                                "glVertexAttribDivisor; driver: " + describe_driver(driver));
     }
-    const bool mapped = capabilities->persistent_ring && gl::api.BufferStorage != nullptr &&
-                        gl::api.MapBufferRange != nullptr && gl::api.FlushMappedBufferRange != nullptr &&
-                        gl::api.FenceSync != nullptr && gl::api.ClientWaitSync != nullptr &&
-                        gl::api.DeleteSync != nullptr;
-    const auto bytes = static_cast<GLsizeiptr>(ring_bytes);
     sink->ring_ = gl::make_buffer();
     gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->ring_.get());
-    if (mapped) {
-        gl::api.BufferStorage(GL_ARRAY_BUFFER, bytes, nullptr, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT);
-        sink->mapping_ = static_cast<SpriteInstance*>(gl::api.MapBufferRange(
-            GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
-    } else {
-        gl::api.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-        sink->copy_ = std::make_unique_for_overwrite<SpriteInstance[]>(RendererState::max_instances);
-    }
-    if (const auto e = take_error(); e != GL_NO_ERROR || (mapped && sink->mapping_ == nullptr)) {
-        return std::unexpected("Could not create instance buffer: " +
-                               instance_buffer_failure(ring_bytes, e, e == GL_NO_ERROR));
+    gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ring_bytes), nullptr, GL_STREAM_DRAW);
+    sink->copy_ = std::make_unique_for_overwrite<SpriteInstance[]>(RendererState::max_instances);
+    if (const auto e = take_error(); e != GL_NO_ERROR) {
+        return std::unexpected("Could not create instance buffer: " + instance_buffer_failure(ring_bytes, e));
     }
 
     // One texel per shape in each of two rows per fitted level (the box, then the cuts), then a row
@@ -345,37 +329,21 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     return sink;
 }
 
-void GlSink::next_region()
+void GlSink::wrap_ring()
 {
-    // A batch still waiting reads the region being left, which is fenced or orphaned next.
+    // A batch still waiting reads the storage being let go.
     draw_waiting();
-    if (copy_ == nullptr) {
-        fences_[region_] = gl::Fence(gl::api.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
-    }
-    region_ = (region_ + 1) % ring_regions;
     cursor_ = 0;
-    if (copy_ != nullptr) {
-        if (region_ == 0) {
-            // Fresh storage for the new round; draws still queued keep reading the old one.
-            gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
-            gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ring_bytes), nullptr, GL_STREAM_DRAW);
-        }
-    } else if (auto& fence = fences_[region_]) {
-        // Only work a whole ring old can still be reading this region.
-        const GLenum result = gl::api.ClientWaitSync(fence.get(), GL_SYNC_FLUSH_COMMANDS_BIT, fence_timeout_ns);
-        if (result == GL_WAIT_FAILED || result == GL_TIMEOUT_EXPIRED) {
-            failure::fatal("waiting for the instance buffer failed");
-        }
-        fence.reset();
-    }
+    gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
+    gl::api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ring_bytes), nullptr, GL_STREAM_DRAW);
 }
 
 SpriteInstance* GlSink::begin_batch()
 {
-    if (cursor_ + RendererState::max_instances > region_records) {
-        next_region();
+    if (cursor_ + RendererState::max_instances > ring_records) {
+        wrap_ring();
     }
-    return copy_ ? copy_.get() : mapping_ + region_ * region_records + cursor_;
+    return copy_.get();
 }
 
 void GlSink::upload_new_shapes(const PictureFits& fits)
@@ -429,16 +397,11 @@ void GlSink::begin_frame()
 void GlSink::submit(std::uint32_t count, bool textured, float covered, const PictureFits* fits)
 {
     // Only the used records are handed to the GPU.
-    const std::size_t first = region_ * region_records + cursor_;
-    const auto offset = static_cast<GLintptr>(first * sizeof(SpriteInstance));
-    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(SpriteInstance));
+    const std::size_t first = cursor_;
     gl::api.BindVertexArray(vertex_array_.get());
     gl::api.BindBuffer(GL_ARRAY_BUFFER, ring_.get());
-    if (copy_) {
-        gl::api.BufferSubData(GL_ARRAY_BUFFER, offset, bytes, copy_.get());
-    } else {
-        gl::api.FlushMappedBufferRange(GL_ARRAY_BUFFER, offset, bytes);
-    }
+    gl::api.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SpriteInstance)),
+                          static_cast<GLsizeiptr>(count * sizeof(SpriteInstance)), copy_.get());
     cursor_ += count;
     if (fits != nullptr) upload_new_shapes(*fits);
 

@@ -23,12 +23,12 @@ extern const std::string_view solid_fragment_shader_source;
 extern const std::string_view textured_fragment_shader_source;
 extern const std::string_view mark_fragment_shader_source;
 
-// Records stream through one buffer split into a ring of regions. Each region has room for a
-// full batch after any smaller ones before it, so batches pack into it until less than a full
-// batch's room is left; then the next region is taken.
-constexpr std::size_t ring_regions = 3;
-constexpr std::size_t region_records = 2 * (RendererState::max_instances + 1);
-constexpr std::size_t ring_bytes = ring_regions * region_records * sizeof(SpriteInstance);
+// Records stream through one buffer with room for several full batches. Batches are copied in one
+// after another until less than a full batch's room is left; then the buffer is orphaned, so the
+// driver hands out fresh memory while draws still queued read the old, and copying starts again at
+// its beginning.
+constexpr std::size_t ring_records = 6 * (RendererState::max_instances + 1);
+constexpr std::size_t ring_bytes = ring_records * sizeof(SpriteInstance);
 // The shape table's rows: per fitted level the box and the cuts, then per level the opaque box.
 constexpr std::size_t shape_table_rows = 3 * fitted_levels;
 
@@ -41,12 +41,8 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// Draws queued records with real GL from the ring. With buffer storage and fences the ring is
-// mapped once for the whole run, the records are written straight into it, and leaving a region
-// fences it: the CPU waits only when it comes back to a region the GPU may still be reading, a
-// whole ring later. Without them (WebGL 2 among others) each batch is written to memory of the
-// sink's own and copied into its range with glBufferSubData, and the buffer is orphaned when the
-// ring wraps, so the driver hands out fresh memory instead of waiting.
+// Draws queued records with real GL from the ring. Each batch is written to memory of the sink's
+// own and copied into the ring with glBufferSubData, which every driver offers, WebGL 2 included.
 class GlSink final : public InstanceSink {
 public:
     // Builds the pipelines and buffers. Errors carry the text after
@@ -99,8 +95,8 @@ private:
     void draw(const Draw& d, std::size_t pipeline);
     // Draws the flat colour waiting, if any, as it is.
     void draw_waiting();
-    // Moves on to the next region of the ring, once the current one has no room for a full batch.
-    void next_region();
+    // Starts the ring again on fresh storage, once it has no room left for a full batch.
+    void wrap_ring();
     // Copies shapes found since the last draw into the table the vertex shader reads.
     void upload_new_shapes(const PictureFits& fits);
 
@@ -127,11 +123,8 @@ private:
     gl::Buffer quad_;
     gl::Buffer indices_;
     gl::VertexArray vertex_array_;
-    std::array<gl::Fence, ring_regions> fences_;  // set when the region was left
-    std::size_t region_ = 0;
-    std::size_t cursor_ = 0;  // first free record of the current region
-    SpriteInstance* mapping_ = nullptr;       // the whole ring, where it is mapped
-    std::unique_ptr<SpriteInstance[]> copy_;  // otherwise, where each batch is written
+    std::size_t cursor_ = 0;                  // first free record of the ring
+    std::unique_ptr<SpriteInstance[]> copy_;  // where each batch is written
     GLuint texture_ = 0;
     PixelRect viewport_;
     PixelRect scissor_;

@@ -207,27 +207,13 @@ TEST_P(GoldenTest, DrawsTheReferencePicture)
     EXPECT_TRUE(matches_reference(frame, moment.name));
 }
 
-// The driver as the test's buffer path would find it.
-renderer::DriverInfo ring_driver(const renderer::DriverInfo& real, const std::string& path)
-{
-    renderer::DriverInfo driver = real;
-    if (path == "copied") {
-        // As a 3.3 context without GL_ARB_buffer_storage would be: each batch is copied in.
-        driver.version.major = 3;
-        driver.version.minor = 3;
-        driver.extensions.erase("GL_ARB_buffer_storage");
-    }
-    return driver;
-}
-
-// Enough frames of the same moment to go round the ring of instance regions more than once.
-TEST_P(RingTest, WrappingTheRingKeepsThePicture)
+// Enough frames of the same moment to go round the ring of records more than once.
+TEST_F(RingTest, WrappingTheRingKeepsThePicture)
 {
     ASSERT_NE(renderer_, nullptr);
     auto player = moment("growing@end").reach();
-    const renderer::DriverInfo driver = ring_driver(renderer_->driver(), GetParam());
     OwnSink own;
-    ASSERT_TRUE(make_sink(driver, own));
+    ASSERT_TRUE(make_sink(renderer_->driver(), own));
     renderer::RendererState state(*own.sink, renderer_->state().culls_unseen(), own.fits.get());
     const math::Mat3 view = renderer::view_transform(renderer_->letterbox());
 
@@ -238,7 +224,7 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     std::size_t records = 0;
     for (const auto& batch : recording.batches) records += batch.records.size();
     ASSERT_GT(records, 0u);
-    const std::size_t frames = renderer::ring_regions * renderer::region_records / records + 2;
+    const std::size_t frames = renderer::ring_records / records + 2;
 
     // Framed as the renderer frames them, so the backdrop colour waits for the sprites over it
     // while the ring wraps under both.
@@ -253,28 +239,28 @@ TEST_P(RingTest, WrappingTheRingKeepsThePicture)
     EXPECT_TRUE(matches_reference(read_frame(), "growing@end"));
 }
 
-// A flat colour waits for the batch after it. When that batch finds no room left in the ring's
-// region, the colour must be drawn before the region is fenced or its buffer orphaned: frames of
-// two colours and a full batch of sprites (off screen, so only the colours show) make the fifth
-// frame's sprites take the ring round to its first region just after its colours were sent.
-TEST_P(RingTest, AColourWaitingWhenTheRingWrapsIsDrawnFromItsOwnRecords)
+// A flat colour waits for the batch after it. When that batch finds no room left in the ring, the
+// colour must be drawn before the ring's storage is orphaned: sprites (off screen, so only the
+// colours show) fill the ring up to the last full batch's room, two colours take the first of
+// it, and the full batch of sprites after them takes the ring round just after they were sent.
+TEST_F(RingTest, AColourWaitingWhenTheRingWrapsIsDrawnFromItsOwnRecords)
 {
     ASSERT_NE(renderer_, nullptr);
     OwnSink own;
-    ASSERT_TRUE(make_sink(ring_driver(renderer_->driver(), GetParam()), own));
+    ASSERT_TRUE(make_sink(renderer_->driver(), own));
     renderer::RendererState state(*own.sink);
     const math::Mat3 view = renderer::view_transform(renderer_->letterbox());
     renderer::SpriteDrawInfo away;
     away.transform = math::scale(math::translate(view, {-5000.0f, -5000.0f}), {4.0f, 4.0f});
-    for (int frame = 0; frame < 5; ++frame) {
-        clear_window();
-        own.sink->begin_frame();
-        state.draw_background_color({0.2f, 0.4f, 0.6f, 1.0f});
-        state.draw_background_color({1.0f, 1.0f, 1.0f, 0.5f});
-        for (std::uint32_t i = 0; i < renderer::RendererState::max_instances; ++i) state.draw_sprite(away);
-        state.flush_buffers();
-        own.sink->end_frame();
-    }
+    constexpr std::size_t full = renderer::RendererState::max_instances;
+    clear_window();
+    own.sink->begin_frame();
+    for (std::size_t i = 0; i < renderer::ring_records - full; ++i) state.draw_sprite(away);
+    state.draw_background_color({0.2f, 0.4f, 0.6f, 1.0f});
+    state.draw_background_color({1.0f, 1.0f, 1.0f, 0.5f});
+    for (std::size_t i = 0; i < full; ++i) state.draw_sprite(away);
+    state.flush_buffers();
+    own.sink->end_frame();
     const test::Bytes frame = read_frame();
     // Half white over (0.2, 0.4, 0.6) in linear light is (0.6, 0.7, 0.8), stored as sRGB.
     const std::size_t middle = (std::size_t{height / 2} * width + width / 2) * 4;
@@ -375,6 +361,5 @@ INSTANTIATE_TEST_SUITE_P(Moments, GoldenTest,
                              }
                              return name;
                          });
-INSTANTIATE_TEST_SUITE_P(Buffers, RingTest, testing::Values("persistent", "copied"));
 
 }  // namespace

@@ -130,25 +130,20 @@ TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
         std::vector<std::string> extensions;
         bool starts;
         bool divisor_from_extension;
-        bool persistent_ring;
         const char* driver_line = "";  // how a refusal names the driver
         const char* missing = "instanced vertex attributes (OpenGL 3.3 or GL_ARB_instanced_arrays)";
     };
     const Case cases[] = {
-        {"4.5 (Core Profile) Mesa 22.3.6", {}, true, false, true},
-        {"3.3.0 NVIDIA 390.157", {}, true, false, false},
-        {"3.3.0 NVIDIA 390.157", {"GL_ARB_buffer_storage"}, true, false, true},
-        {"3.1 Mesa 10.1", {"GL_ARB_instanced_arrays"}, true, true, false},
-        {"3.1 Mesa 10.1", {"GL_ARB_instanced_arrays", "GL_ARB_buffer_storage"}, true, true, false},
-        {"3.1 Mesa 10.1", {"GL_ARB_instanced_arrays", "GL_ARB_buffer_storage", "GL_ARB_sync"}, true, true, true},
-        {"3.2 Mesa 10.1", {"GL_ARB_instanced_arrays", "GL_ARB_buffer_storage"}, true, true, true},
-        {"3.1 Mesa 10.1", {"GL_ARB_sync", "GL_ARB_buffer_storage"}, false, false, false,
+        {"4.5 (Core Profile) Mesa 22.3.6", {}, true, false},
+        {"3.3.0 NVIDIA 390.157", {}, true, false},
+        {"3.1 Mesa 10.1", {"GL_ARB_instanced_arrays"}, true, true},
+        {"3.1 Mesa 10.1", {"GL_ARB_sync", "GL_ARB_buffer_storage"}, false, false,
          "; driver: Vendor Chip, OpenGL 3.1 Mesa 10.1"},
-        {"3.2", {"GL_ARB_instanced_array"}, false, false, false, "; driver: Vendor Chip, OpenGL 3.2"},
-        // WebGL 2 has instancing but no buffer storage, whatever it lists, and maps no buffers.
-        {"OpenGL ES 3.0 (WebGL 2.0)", {}, true, false, false},
-        {"OpenGL ES 3.0 (WebGL 2.0)", {"GL_ARB_buffer_storage"}, true, false, false},
-        {"OpenGL ES 2.0 (WebGL 1.0)", {}, false, false, false, "; driver: Vendor Chip, OpenGL ES 2.0 (WebGL 1.0)",
+        {"3.2", {"GL_ARB_instanced_array"}, false, false, "; driver: Vendor Chip, OpenGL 3.2"},
+        // WebGL 2 has instancing, whatever it lists.
+        {"OpenGL ES 3.0 (WebGL 2.0)", {}, true, false},
+        {"OpenGL ES 3.0 (WebGL 2.0)", {"GL_ARB_instanced_arrays"}, true, false},
+        {"OpenGL ES 2.0 (WebGL 1.0)", {}, false, false, "; driver: Vendor Chip, OpenGL ES 2.0 (WebGL 1.0)",
          "needs OpenGL ES 3.0"},
     };
     for (const auto& c : cases) {
@@ -162,7 +157,6 @@ TEST(Driver, CapabilitiesComeFromTheVersionAndExtensionStrings)
         ASSERT_EQ(decided.has_value(), c.starts);
         if (decided) {
             EXPECT_EQ(decided->divisor_from_extension, c.divisor_from_extension);
-            EXPECT_EQ(decided->persistent_ring, c.persistent_ring);
         } else {
             // Names the missing feature, how to get it, and the driver as a player would report it.
             EXPECT_NE(decided.error().find(c.missing), std::string::npos) << decided.error();
@@ -199,14 +193,11 @@ TEST(Driver, OnlySoftwareRasterisersAndTheBrowserHideWhatOpaquePartsCover)
 
 TEST(Driver, InstanceBufferFailureIsSaidInPlainWords)
 {
-    EXPECT_EQ(instance_buffer_failure(25'165'824, GL_OUT_OF_MEMORY, false),
+    EXPECT_EQ(instance_buffer_failure(25'165'824, GL_OUT_OF_MEMORY),
               "the graphics driver refused the game's 24 MB buffer of sprites: out of video memory "
               "(GL_OUT_OF_MEMORY)");
-    EXPECT_EQ(instance_buffer_failure(25'165'900, GL_INVALID_VALUE, false),
+    EXPECT_EQ(instance_buffer_failure(25'165'900, GL_INVALID_VALUE),
               "the graphics driver refused the game's 25 MB buffer of sprites (GL_INVALID_VALUE)");
-    EXPECT_EQ(instance_buffer_failure(1'000, GL_NO_ERROR, true),
-              "the graphics driver could not give the game write access to its 1 MB buffer of sprites "
-              "(mapping the buffer failed)");
 }
 
 TEST(Shaders, EsTextsDifferOnlyInTheirHeader)
