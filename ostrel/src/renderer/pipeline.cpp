@@ -28,7 +28,7 @@ namespace ostrel::renderer {
 // coarser level read, so that filtering never reaches into the neighbouring picture.
 //
 // The quad is drawn as an octagon: each vertex is a corner of the unit quad (`a_Position`) moved
-// along one edge (`a_Cut`) by that corner's cut. Shape 0 is the whole quad with no cuts, and so is
+// along one edge (`a_Cut.xy`) by that corner's cut (number `a_Cut.z` of the shape's four). Shape 0 is the whole quad with no cuts, and so is
 // any sprite reading a level coarser than the fitted ones (fit.hpp). Otherwise the shape of the
 // level read is widened by `filter_reach` of that level; widening a box leaves its 45-degree cuts
 // where they were. A pixel whose centre falls outside reads transparent texels only, which the
@@ -52,7 +52,7 @@ const std::string_view vertex_shader_source =
     "uniform sampler2D t_Texture;\n"
     "uniform sampler2D t_Shapes;\n"
     "in vec2 a_Position;\n"
-    "in vec2 a_Cut;\n"
+    "in vec3 a_Cut;\n"
     "in vec2 a_TransformCol1;\n"
     "in vec2 a_TransformCol2;\n"
     "in vec2 a_TransformCol3;\n"
@@ -109,8 +109,7 @@ const std::string_view vertex_shader_source =
     "        bvec4 straight = bvec4(clamped0.x || clamped0.y, clamped1.x || clamped0.y, clamped1.x || clamped1.y, clamped0.x || clamped1.y);\n"
     "        vec4 cut = mix(cuts, vec4(0.0), vec4(straight));\n"
     "        cut = min(cut, 0.5 * min((to.x - from.x) * size.x, (to.y - from.y) * size.y));\n"
-    "        int k = int(a_Position.x + 0.5) + 3 * int(a_Position.y + 0.5) - 2 * int(a_Position.x + 0.5) * int(a_Position.y + 0.5);\n"
-    "        corner = mix(from, to, a_Position) + a_Cut * cut[k] / size;\n"
+    "        corner = mix(from, to, a_Position) + a_Cut.xy * cut[int(a_Cut.z)] / size;\n"
     "    }\n"
     "#endif\n"
     "    \n"
@@ -195,11 +194,19 @@ constexpr InstanceAttribute instance_attributes[] = {
 // The octagon: each corner of the unit quad twice, moved along one edge or the other by its cut,
 // in order around, and a fan of triangles over them. Uncut, the fan is the quad's two triangles
 // and four empty ones.
+// A cut is the shape's for the quad corner (0, 0), (1, 0), (1, 1) or (0, 1) (`PictureShape::cuts`).
 constexpr float octagon_vertices[] = {
-    // corner     cut
-    0.0f, 0.0f, 1.0f,  0.0f,  1.0f, 0.0f, -1.0f, 0.0f,  1.0f, 0.0f, 0.0f, 1.0f,  1.0f, 1.0f, 0.0f,  -1.0f,
-    1.0f, 1.0f, -1.0f, 0.0f,  0.0f, 1.0f, 1.0f,  0.0f,  0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f,  1.0f,
+    // corner   along         cut
+    0.0f, 0.0f, 1.0f,  0.0f,  0.0f,
+    1.0f, 0.0f, -1.0f, 0.0f,  1.0f,
+    1.0f, 0.0f, 0.0f,  1.0f,  1.0f,
+    1.0f, 1.0f, 0.0f,  -1.0f, 2.0f,
+    1.0f, 1.0f, -1.0f, 0.0f,  2.0f,
+    0.0f, 1.0f, 1.0f,  0.0f,  3.0f,
+    0.0f, 1.0f, 0.0f,  -1.0f, 3.0f,
+    0.0f, 0.0f, 0.0f,  1.0f,  0.0f,
 };
+constexpr GLsizei octagon_stride = 5 * sizeof(float);
 // The fan over the octagon; then the quad's four corners alone, which the octagon's even vertices
 // are when uncut, for the opaque boxes.
 constexpr std::uint16_t shape_indices[] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7, 0, 2, 4, 0, 4, 6};
@@ -309,9 +316,9 @@ std::expected<std::unique_ptr<GlSink>, std::string> GlSink::create(const DriverI
     gl::api.BindBuffer(GL_ARRAY_BUFFER, sink->quad_.get());
     gl::api.BufferData(GL_ARRAY_BUFFER, sizeof octagon_vertices, octagon_vertices, GL_STATIC_DRAW);
     gl::api.EnableVertexAttribArray(position_location);
-    gl::api.VertexAttribPointer(position_location, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    gl::api.VertexAttribPointer(position_location, 2, GL_FLOAT, GL_FALSE, octagon_stride, nullptr);
     gl::api.EnableVertexAttribArray(cut_location);
-    gl::api.VertexAttribPointer(cut_location, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+    gl::api.VertexAttribPointer(cut_location, 3, GL_FLOAT, GL_FALSE, octagon_stride,
                                 reinterpret_cast<const void*>(2 * sizeof(float)));
 
     sink->indices_ = gl::make_buffer();
