@@ -28,13 +28,14 @@ namespace ostrel::renderer {
 // coarser level read, so that filtering never reaches into the neighbouring picture.
 //
 // The quad is drawn as an octagon: each vertex is a corner of the unit quad (`a_Position`) moved
-// along one edge (`a_Cut.xy`) by that corner's cut (number `a_Cut.z` of the shape's four). Shape 0 is the whole quad with no cuts, and so is
-// any sprite reading a level coarser than the fitted ones (fit.hpp). Otherwise the shape of the
-// level read is widened by `filter_reach` of that level; widening a box leaves its 45-degree cuts
-// where they were. A pixel whose centre falls outside reads transparent texels only, which the
-// blending leaves unchanged. Where the widened box meets the quad's edge, the corners on that edge
-// are not cut: the edge is then drawn between the quad's own corners, so a pixel centre lying
-// exactly on it is in or out as before, however the rasteriser snaps other vertices.
+// along one edge (`a_Cut.xy`) by that corner's cut (`a_Cut.z`: which of the shape's four). Shape 0
+// is the whole quad with no cuts, and so is any sprite reading a level coarser than the fitted
+// ones (fit.hpp). Otherwise the shape of the level read is widened by `filter_reach` of that
+// level; widening a box leaves its 45-degree cuts where they were. A pixel whose centre falls
+// outside reads transparent texels only, which the blending leaves unchanged. Where the widened
+// box meets the quad's edge, the corners on that edge are not cut: the edge is then drawn between
+// the quad's own corners, so a pixel centre lying exactly on it is in or out as before, however
+// the rasteriser snaps other vertices.
 //
 // Every record has a depth of its own from its place in the frame, `u_FirstOrder` for the batch's
 // first: later records are nearer. Compiled with MARK_OPAQUE, the shader draws only each sprite's
@@ -193,8 +194,8 @@ constexpr InstanceAttribute instance_attributes[] = {
 
 // The octagon: each corner of the unit quad twice, moved along one edge or the other by its cut,
 // in order around, and a fan of triangles over them. Uncut, the fan is the quad's two triangles
-// and four empty ones.
-// A cut is the shape's for the quad corner (0, 0), (1, 0), (1, 1) or (0, 1) (`PictureShape::cuts`).
+// and four empty ones. The cuts are numbered as `PictureShape::cuts` numbers the quad corners:
+// (0, 0), (1, 0), (1, 1), (0, 1).
 constexpr float octagon_vertices[] = {
     // corner   along         cut
     0.0f, 0.0f, 1.0f,  0.0f,  0.0f,

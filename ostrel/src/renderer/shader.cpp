@@ -6,11 +6,13 @@ std::string shader_text(std::string_view source, bool es)
 {
     constexpr std::string_view desktop = "#version 140\n";
     if (!source.starts_with(desktop)) return std::string(source);
-    // The vertex shader reads the shape table's 32-bit floats; samplers are low precision unless said.
+    // For GLSL ES: the vertex shader reads the shape table's 32-bit floats, and samplers are low
+    // precision unless said.
     // Every vertex has w = 1, so interpolating without perspective gives the same values for less
     // work; GLSL ES has no word for it and interpolates as usual.
-    const std::string_view header = es ? "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n#define AFFINE\n"
-                                       : "#version 140\n#define AFFINE noperspective\n";
+    const std::string_view header =
+        es ? "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n#define AFFINE\n"
+           : "#version 140\n#define AFFINE noperspective\n";
     return std::string(header) + std::string(source.substr(desktop.size()));
 }
 
