@@ -243,9 +243,9 @@ public:
 private:
     static gl::Program link(std::string_view fragment)
     {
-        const AttributeLocation locations[] = {{0, "a_Position"},        {1, "a_TransformCol1"}, {2, "a_TransformCol2"},
-                                               {3, "a_TransformCol3"},   {4, "a_TransformOffset"}, {5, "a_TexCoords"},
-                                               {6, "a_Color"},           {7, "a_Alpha"}};
+        const AttributeLocation locations[] = {
+            {0, "a_Position"},        {1, "a_TransformCol1"}, {2, "a_TransformCol2"}, {3, "a_TransformCol3"},
+            {4, "a_TransformOffset"}, {5, "a_TexCoords"},     {6, "a_Color"},         {7, "a_Alpha"}};
         auto program = build_program(vertex_shader_source, fragment, false, locations);
         if (!program) {
             std::fprintf(stderr, "the raw replay's shaders: %s\n", program.error().c_str());

@@ -84,7 +84,8 @@ private:
 
 class VirtualDisplay {
 public:
-    // Starts `Xvfb :N -displayfd FD -screen 0 WxHx24 -nolisten tcp -noreset` and waits until it is ready.
+    // Starts `Xvfb :N -displayfd FD -screen 0 WxHx24 -nolisten tcp -noreset` and waits until it
+    // is ready.
     static std::expected<VirtualDisplay, std::string> start(int width = 1920, int height = 1080,
                                                             Duration timeout = 15s);
     VirtualDisplay(VirtualDisplay&& other) noexcept;
