@@ -8,6 +8,8 @@
 //   build/<dir>/bench/scene_bench [repetitions [moment-name-part]]
 //   build/<dir>/bench/scene_bench profile <moment> [frames]   (no GL: the draw path alone)
 //   build/<dir>/bench/scene_bench records <file>   (every moment's records, to compare byte for byte)
+//   build/<dir>/bench/scene_bench pictures [dir]   (the canonical workload's pictures against a
+//                                                   supersampled one; the first frame's into dir)
 
 #include <stdlib.h>
 #include <time.h>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/moments.hpp"
+#include "tests/support/picture.hpp"
 #include "quillow/sheet/regions.hpp"
 #include "quillow/src/draw.hpp"
 #include "ostrel/src/renderer/batch.hpp"
@@ -276,17 +279,19 @@ void finish_gl()
 // ---- the canonical workload ----
 
 constexpr int canonical_count = 20000;
-constexpr std::array<float, 4> canonical_region{0.0f, 0.0f, 0.0625f, 0.0625f};  // one head on the sheet
+// The sheet's top-left corner, a sixteenth of its width and height: the corner of the head's
+// picture, where its petals end. Not a whole picture, but what every run has drawn, so runs compare.
+constexpr std::array<float, 4> canonical_region{0.0f, 0.0f, 0.0625f, 0.0625f};
 
 struct CanonicalSprite {
     float x, y, size, angle, spin;
 };
 
-std::vector<CanonicalSprite> canonical_sprites()
+std::vector<CanonicalSprite> canonical_sprites(int count = canonical_count)
 {
     std::mt19937 gen(7);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    std::vector<CanonicalSprite> sprites(canonical_count);
+    std::vector<CanonicalSprite> sprites(static_cast<std::size_t>(count));
     for (auto& s : sprites) {
         s = {u(gen) * 1280.0f, u(gen) * 720.0f, 10.0f + u(gen) * 30.0f, u(gen) * 6.2831853f, (u(gen) - 0.5f) * 0.1f};
     }
@@ -356,6 +361,31 @@ public:
     void draw()
     {
         ++frame_;
+        draw_frame();
+        SDL_RenderPresent(renderer_);
+        std::uint8_t p[4];
+        const SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ABGR8888, p, 4);
+    }
+
+    // The picture of frame `frame`, as shown.
+    quillow::pictures::Picture picture(int frame)
+    {
+        frame_ = frame;
+        draw_frame();
+        quillow::pictures::Picture shown{1280, 720, std::vector<std::uint8_t>(std::size_t{1280} * 720 * 3)};
+        std::vector<std::uint8_t> rgba(std::size_t{1280} * 720 * 4);
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, rgba.data(), 1280 * 4);
+        SDL_RenderPresent(renderer_);
+        for (std::size_t i = 0; i < std::size_t{1280} * 720; ++i) std::copy_n(&rgba[i * 4], 3, &shown.rgb[i * 3]);
+        return shown;
+    }
+
+    std::string driver;
+
+private:
+    void draw_frame()
+    {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         const auto [u, v, w, h] = canonical_region;
@@ -375,15 +405,8 @@ public:
         }
         SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                            static_cast<int>(indices_.size()));
-        SDL_RenderPresent(renderer_);
-        std::uint8_t p[4];
-        const SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ABGR8888, p, 4);
     }
 
-    std::string driver;
-
-private:
     const std::vector<CanonicalSprite>* sprites_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -438,6 +461,81 @@ int dump_records(const std::string& path)
     return 0;
 }
 
+// A captured frame as a picture: rows from the top, alpha dropped.
+quillow::pictures::Picture as_picture(const FramePixels& frame)
+{
+    quillow::pictures::Picture picture{frame.width, frame.height,
+                                       std::vector<std::uint8_t>(std::size_t{frame.width} * frame.height * 3)};
+    for (std::size_t y = 0; y < frame.height; ++y) {
+        const std::uint8_t* row = frame.rgba.get() + (frame.height - 1 - y) * frame.width * 4;
+        for (std::size_t x = 0; x < frame.width; ++x) std::copy_n(row + x * 4, 3, &picture.rgb[(y * frame.width + x) * 3]);
+    }
+    return picture;
+}
+
+// A frame's content drawn under another view: one tile of a larger picture.
+struct Tile {
+    scene::Scene* scene;
+    Mat3 to_tile;  // clip space of the whole picture to the tile's
+    void draw(RendererState& state, const Mat3& view) { scene->draw(state, to_tile * view); }
+};
+
+// The canonical workload's picture from the engine and from SDL_Renderer, each held against the
+// engine's drawn six times larger (in tiles of the window's size) and filtered down, over a few
+// frames of the sprites' spin. Only the first of its sprites are drawn, so that edges show.
+int compare_pictures(Renderer& renderer, SDL_GLContext our_context, CanonicalSdl& sdl,
+                     const std::vector<CanonicalSprite>& sprites, const std::string& out)
+{
+    constexpr std::uint32_t factor = 6;
+    constexpr std::uint32_t width = 1280;
+    constexpr std::uint32_t height = 720;
+    auto canonical = std::make_unique<scene::Scene>();
+    auto thinker = std::make_unique<CanonicalThinker>(sprites);
+    CanonicalThinker& spin = *thinker;
+    canonical->add_thinker(std::move(thinker));
+    const auto ours = [&](int frame, const Mat3& to_tile) {
+        SDL_GL_MakeCurrent(renderer.window(), our_context);
+        spin.frame = frame - 1;
+        Tile tile{canonical.get(), to_tile};
+        return as_picture(*renderer.draw(tile, true));
+    };
+    std::printf("| frame | edge pixels | ours: mean | 95th percentile | SDL_Renderer: mean | 95th percentile |\n"
+                "|---|---|---|---|---|---|\n");
+    for (int frame = 1; frame <= 4; ++frame) {
+        quillow::pictures::Picture large{width * factor, height * factor,
+                                         std::vector<std::uint8_t>(std::size_t{width} * height * factor * factor * 3)};
+        for (std::uint32_t row = 0; row < factor; ++row) {
+            for (std::uint32_t column = 0; column < factor; ++column) {
+                // The tile's part of the clip square, stretched over the whole of it.
+                const float third = 2.0f / float(factor);
+                const Vec2 corner(-1.0f + float(column) * third, 1.0f - float(row + 1) * third);
+                const Mat3 to_tile = translate(scale(translate(Mat3(1.0f), Vec2(-1.0f, -1.0f)), Vec2(float(factor))), -corner);
+                const auto tile = ours(frame, to_tile);
+                for (std::uint32_t y = 0; y < height; ++y) {
+                    std::copy_n(&tile.rgb[std::size_t{y} * width * 3], width * 3,
+                                &large.rgb[((std::size_t{row} * height + y) * width * factor + column * width) * 3]);
+                }
+            }
+        }
+        const auto reference = quillow::pictures::box_filtered(large, factor);
+        const auto drawn = ours(frame, Mat3(1.0f));
+        const auto sdl_drawn = sdl.picture(frame);
+        if (frame == 1 && !out.empty()) {
+            for (const auto& [name, picture] : {std::pair{"ours", &drawn}, std::pair{"sdl", &sdl_drawn},
+                                                std::pair{"reference", &reference}}) {
+                const auto bytes = ostrel::png::encode_srgb(picture->width, picture->height, picture->rgb);
+                std::ofstream(out + "/" + name + ".png", std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+            }
+        }
+        const auto ours_picture = quillow::pictures::on_edges(drawn, reference);
+        const auto theirs = quillow::pictures::on_edges(sdl_drawn, reference);
+        std::printf("| %d | %zu | %.2f | %.0f | %.2f | %.0f |\n", frame, ours_picture.edge_pixels, ours_picture.mean,
+                    ours_picture.p95, theirs.mean, theirs.p95);
+    }
+    return 0;
+}
+
 std::string machine()
 {
     std::ifstream cpu("/proc/cpuinfo");
@@ -462,6 +560,7 @@ int main(int argc, char** argv)
     if (argc > 2 && std::string(argv[1]) == "profile") {
         return profile(argv[2], argc > 3 ? std::atoi(argv[3]) : 10);
     }
+    const bool pictures = argc > 1 && std::string(argv[1]) == "pictures";
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string only = argc > 2 ? argv[2] : "";  // measure only moments whose name contains this
     ::unsetenv("DISPLAY");
@@ -474,7 +573,8 @@ int main(int argc, char** argv)
     }
 
     // SDL_Renderer first, on a context of its own that lives beside ours.
-    const auto sprites = canonical_sprites();
+    // The pictures are compared where sprites seldom overlap, so that their edges show.
+    const auto sprites = canonical_sprites(pictures ? 800 : canonical_count);
     CanonicalSdl sdl_canonical(sprites);
     const std::string& sdl_driver = sdl_canonical.driver;
 
@@ -488,6 +588,7 @@ int main(int argc, char** argv)
     }
     Renderer& renderer = **created;
     SDL_GLContext our_context = SDL_GL_GetCurrentContext();
+    if (pictures) return compare_pictures(renderer, our_context, sdl_canonical, sprites, argc > 2 ? argv[2] : "");
     RawPath raw(renderer.driver(), RawPath::Texturing::filtered);
     RawPath unfiltered(renderer.driver(), RawPath::Texturing::unfiltered);
 
