@@ -171,14 +171,14 @@ class RawPath {
 public:
     enum class Texturing { filtered, unfiltered };
 
-    RawPath(const DriverInfo& driver, Texturing texturing)
+    explicit RawPath(Texturing texturing)
     {
         auto image = ostrel::png::load(quillow::sheet::file);
         if (!image) {
             std::fprintf(stderr, "%s\n", image.error().text.c_str());
             std::exit(1);
         }
-        auto sheet = create_sheet(*image, driver);
+        auto sheet = create_sheet(*image);
         if (!sheet) {
             std::fprintf(stderr, "%s\n", sheet.error().c_str());
             std::exit(1);
@@ -589,8 +589,8 @@ int main(int argc, char** argv)
     Renderer& renderer = **created;
     SDL_GLContext our_context = SDL_GL_GetCurrentContext();
     if (pictures) return compare_pictures(renderer, our_context, sdl_canonical, sprites, argc > 2 ? argv[2] : "");
-    RawPath raw(renderer.driver(), RawPath::Texturing::filtered);
-    RawPath unfiltered(renderer.driver(), RawPath::Texturing::unfiltered);
+    RawPath raw(RawPath::Texturing::filtered);
+    RawPath unfiltered(RawPath::Texturing::unfiltered);
 
     const auto& version = renderer.driver().version;
     std::printf("\nMachine: %s; GL: %s, %u.%u %s; SDL_Renderer driver: %s; best of %d frames.\n\n",

@@ -65,13 +65,6 @@ namespace ostrel::renderer::gl {
     X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, GetFramebufferAttachmentParameteriv) \
     X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                                \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                    \
-    X(PFNGLREADPIXELSPROC, ReadPixels)
-
-// Entry points used only where the version or an extension provides them; may stay null. The
-// framebuffer ones serve the browser's sRGB target.
-#define OSTREL_GL_OPTIONAL(X)                                                       \
-    X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                            \
-    X(PFNGLTEXSTORAGE2DPROC, TexStorage2D)                                          \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                    \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                              \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                          \
@@ -81,7 +74,11 @@ namespace ostrel::renderer::gl {
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                                  \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                            \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                    \
-    X(PFNGLDRAWARRAYSPROC, DrawArrays)
+    X(PFNGLDRAWARRAYSPROC, DrawArrays)                                              \
+    X(PFNGLREADPIXELSPROC, ReadPixels)
+
+// Entry points used only where the version or an extension provides them; may stay null.
+#define OSTREL_GL_OPTIONAL(X) X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)
 
 struct Functions {
 #define OSTREL_GL_MEMBER(type, name) type name = nullptr;

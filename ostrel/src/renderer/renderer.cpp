@@ -11,15 +11,6 @@ namespace {
 
 const std::string init_failed = "Renderer initialization failed: ";
 
-std::expected<int, std::string> sample_count()
-{
-    int samples = 0;
-    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples) != 0) {
-        return std::unexpected("couldn't get attribute SDL_GL_MULTISAMPLESAMPLES: " + sdl::error());
-    }
-    return samples;
-}
-
 // Fills the new window with `backdrop` (linear) at once, before the sheet is loaded. `encoded`:
 // the framebuffer encodes to sRGB itself; otherwise the colour is encoded here.
 void show_backdrop(SDL_Window* window, std::array<float, 4> backdrop, bool encoded)
@@ -71,11 +62,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(r->window_.get(), &width, &height);
-    const auto samples = sample_count();
-    if (!samples) {
-        return std::unexpected(init_failed + samples.error());
-    }
-    r->set_targets(width, height, *samples);
+    r->set_target(width, height);
     show_backdrop(r->window_.get(), request.backdrop, !r->driver_.version.es);
 
     const std::string report = driver_report(r->driver_);
@@ -104,7 +91,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
     if (!image) {
         return std::unexpected(init_failed + image.error().text);
     }
-    auto sheet = create_sheet(*image, r->driver_);
+    auto sheet = create_sheet(*image);
     if (!sheet) {
         return std::unexpected(init_failed + sheet.error());
     }
@@ -121,10 +108,9 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(sdl::Subs
 
 Renderer::~Renderer() = default;
 
-void Renderer::set_targets(int width, int height, int samples)
+void Renderer::set_target(int width, int height)
 {
     target_ = {0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
-    samples_ = samples;
     if (sink_) {
         sink_->set_viewport(target_);
     }
@@ -143,11 +129,8 @@ void Renderer::resize()
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window_.get(), &width, &height);
-    const auto samples = sample_count();
-    if (!samples) failure::fatal(samples.error());
-    if (target_.width != static_cast<std::uint16_t>(width) || target_.height != static_cast<std::uint16_t>(height) ||
-        *samples != samples_) {
-        set_targets(width, height, *samples);
+    if (target_.width != static_cast<std::uint16_t>(width) || target_.height != static_cast<std::uint16_t>(height)) {
+        set_target(width, height);
         if (srgb_target_) {
             if (auto sized = srgb_target_->resize(width, height); !sized) failure::fatal(sized.error());
         }

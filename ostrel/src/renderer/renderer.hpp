@@ -56,8 +56,8 @@ public:
         content.draw(*state_, begin_frame());
         return end_frame(capture);
     }
-    // Follows a window size change: new targets when the drawable size or the sample count
-    // changed, then a new letterbox.
+    // Follows a window size change: a new target when the drawable size changed, then a new
+    // letterbox.
     void resize();
 
     [[nodiscard]] SDL_Window* window() const { return window_.get(); }
@@ -79,7 +79,7 @@ private:
     // the read-back if asked for, and the swap.
     [[nodiscard]] math::Mat3 begin_frame();
     std::optional<FramePixels> end_frame(bool capture);
-    void set_targets(int width, int height, int samples);
+    void set_target(int width, int height);
     void apply_letterbox(int width, int height);
     [[nodiscard]] FramePixels read_game_area() const;
 
@@ -96,7 +96,6 @@ private:
     math::Vec2 base_size_;
     Letterbox letterbox_;
     PixelRect target_;
-    int samples_ = 0;
 };
 
 }  // namespace ostrel::renderer

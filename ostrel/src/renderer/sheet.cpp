@@ -6,7 +6,7 @@
 
 namespace ostrel::renderer {
 
-std::expected<Sheet, std::string> create_sheet(const png::Image& image, const DriverInfo& driver)
+std::expected<Sheet, std::string> create_sheet(const png::Image& image)
 {
     GLint max_size = 0;
     gl::api.GetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
@@ -23,30 +23,19 @@ std::expected<Sheet, std::string> create_sheet(const png::Image& image, const Dr
     gl::api.BindTexture(GL_TEXTURE_2D, sheet.texture.get());
     const auto width = static_cast<GLsizei>(image.width);
     const auto height = static_cast<GLsizei>(image.height);
-    const bool storage = gl::api.TexStorage2D != nullptr &&
-                         (driver.version_at_least(4, 2) || driver.has_extension("GL_ARB_texture_storage"));
     // Sprites drawn smaller than their pictures read the smaller levels; at or above the
     // picture's size only the sheet itself is read.
     const std::vector<png::Image> smaller = smaller_levels(image);
     const auto levels = static_cast<GLsizei>(smaller.size() + 1);
-    if (storage) {
-        gl::api.TexStorage2D(GL_TEXTURE_2D, levels, GL_SRGB8_ALPHA8, width, height);
-    } else {
-        for (GLint level = 0; level < levels; ++level) {
-            gl::api.TexImage2D(GL_TEXTURE_2D, level, GL_SRGB8_ALPHA8,
-                               static_cast<GLsizei>(level_size(image.width, static_cast<std::uint32_t>(level))),
-                               static_cast<GLsizei>(level_size(image.height, static_cast<std::uint32_t>(level))), 0,
-                               GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        }
-    }
     gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
     gl::api.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl::api.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    gl::api.TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       image.rgba.data());
     for (std::size_t n = 0; n < smaller.size(); ++n) {
-        gl::api.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(n + 1), 0, 0, static_cast<GLsizei>(smaller[n].width),
-                              static_cast<GLsizei>(smaller[n].height), GL_RGBA, GL_UNSIGNED_BYTE,
-                              smaller[n].rgba.data());
+        gl::api.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(n + 1), GL_SRGB8_ALPHA8,
+                           static_cast<GLsizei>(smaller[n].width), static_cast<GLsizei>(smaller[n].height), 0, GL_RGBA,
+                           GL_UNSIGNED_BYTE, smaller[n].rgba.data());
     }
     if (const GLenum e = gl::api.GetError(); e != GL_NO_ERROR) {
         return std::unexpected("Failed to create texture: upload failed with " + gl::error_name(e));

@@ -6,7 +6,6 @@
 
 #include "ostrel/src/png.hpp"
 #include "ostrel/src/renderer/gl.hpp"
-#include "ostrel/src/renderer/window.hpp"
 
 namespace ostrel::renderer {
 
@@ -16,6 +15,6 @@ struct Sheet {
 
 // Uploads the image. Errors ("Failed to create texture: ...") for an image over
 // GL_MAX_TEXTURE_SIZE or a failing upload.
-std::expected<Sheet, std::string> create_sheet(const png::Image& image, const DriverInfo& driver);
+std::expected<Sheet, std::string> create_sheet(const png::Image& image);
 
 }  // namespace ostrel::renderer

@@ -32,10 +32,6 @@ const std::string_view copy_fragment_source =
 
 std::expected<SrgbTarget, std::string> SrgbTarget::create(bool es)
 {
-    if (gl::api.GenFramebuffers == nullptr || gl::api.FramebufferTexture2D == nullptr ||
-        gl::api.CheckFramebufferStatus == nullptr || gl::api.DrawArrays == nullptr) {
-        return std::unexpected(std::string("the graphics driver has no framebuffer objects for the sRGB target"));
-    }
     auto program = build_program(copy_vertex_source, copy_fragment_source, es);
     if (!program) return std::unexpected("Could not build the sRGB copy program: " + program.error());
     SrgbTarget target;
@@ -46,10 +42,7 @@ std::expected<SrgbTarget, std::string> SrgbTarget::create(bool es)
     target.empty_ = gl::make_vertex_array();
     target.texture_ = gl::make_texture();
     target.framebuffer_ = gl::make_framebuffer();
-    if (gl::api.GenRenderbuffers != nullptr && gl::api.RenderbufferStorage != nullptr &&
-        gl::api.FramebufferRenderbuffer != nullptr && gl::api.BindRenderbuffer != nullptr) {
-        target.depth_ = gl::make_renderbuffer();
-    }
+    target.depth_ = gl::make_renderbuffer();
     return target;
 }
 
@@ -66,11 +59,9 @@ std::expected<void, std::string> SrgbTarget::resize(int width, int height)
     gl::api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get());
     gl::api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.get(), 0);
-    if (depth_) {
-        gl::api.BindRenderbuffer(GL_RENDERBUFFER, depth_.get());
-        gl::api.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        gl::api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_.get());
-    }
+    gl::api.BindRenderbuffer(GL_RENDERBUFFER, depth_.get());
+    gl::api.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    gl::api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_.get());
     const GLenum status = gl::api.CheckFramebufferStatus(GL_FRAMEBUFFER);
     gl::api.BindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {

@@ -28,7 +28,7 @@ private:
     gl::VertexArray empty_;  // the copy needs no vertex data, but a bound vertex array
     gl::Texture texture_;
     gl::Framebuffer framebuffer_;
-    gl::Renderbuffer depth_;  // for leaving out covered fragments; none where the driver lacks renderbuffers
+    gl::Renderbuffer depth_;  // for leaving out covered fragments
     int width_ = 0;
     int height_ = 0;
 };

@@ -158,7 +158,7 @@ protected:
         if (!sink) return testing::AssertionFailure() << sink.error();
         auto image = png::load(quillow::sheet::file);
         if (!image) return testing::AssertionFailure() << image.error().text;
-        auto sheet = renderer::create_sheet(*image, driver);
+        auto sheet = renderer::create_sheet(*image);
         if (!sheet) return testing::AssertionFailure() << sheet.error();
         own.sink = std::move(*sink);
         own.sheet = std::move(*sheet);
