@@ -468,9 +468,33 @@ quillow::pictures::Picture as_picture(const FramePixels& frame)
                                        std::vector<std::uint8_t>(std::size_t{frame.width} * frame.height * 3)};
     for (std::size_t y = 0; y < frame.height; ++y) {
         const std::uint8_t* row = frame.rgba.get() + (frame.height - 1 - y) * frame.width * 4;
-        for (std::size_t x = 0; x < frame.width; ++x) std::copy_n(row + x * 4, 3, &picture.rgb[(y * frame.width + x) * 3]);
+        for (std::size_t x = 0; x < frame.width; ++x) {
+            std::copy_n(row + x * 4, 3, &picture.rgb[(y * frame.width + x) * 3]);
+        }
     }
     return picture;
+}
+
+// A picture's mean in linear light, over every channel of every pixel.
+double light(const quillow::pictures::Picture& picture)
+{
+    double sum = 0.0;
+    for (const std::uint8_t level : picture.rgb) sum += quillow::pictures::to_linear(level);
+    return sum / static_cast<double>(picture.rgb.size());
+}
+
+// How far a picture's channels are from the reference's where the reference is lit (a channel
+// above 30 of 255), 0-255.
+double lit_difference(const quillow::pictures::Picture& picture, const quillow::pictures::Picture& reference)
+{
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < reference.rgb.size(); at += 3) {
+        if (std::max({reference.rgb[at], reference.rgb[at + 1], reference.rgb[at + 2]}) <= 30) continue;
+        for (std::size_t c = 0; c < 3; ++c) sum += std::abs(int(picture.rgb[at + c]) - int(reference.rgb[at + c]));
+        count += 3;
+    }
+    return count == 0 ? 0.0 : sum / static_cast<double>(count);
 }
 
 // A frame's content drawn under another view: one tile of a larger picture.
@@ -499,7 +523,7 @@ int compare_pictures(Renderer& renderer, SDL_GLContext our_context, CanonicalSdl
         Tile tile{canonical.get(), to_tile};
         return as_picture(*renderer.draw(tile, true));
     };
-    std::printf("| frame | edge pixels | ours: mean | 95th percentile | SDL_Renderer: mean | 95th percentile |\n"
+    std::printf("| frame | picture | mean on the reference's edges | 95th percentile | mean over lit pixels | light |\n"
                 "|---|---|---|---|---|---|\n");
     for (int frame = 1; frame <= 4; ++frame) {
         quillow::pictures::Picture large{width * factor, height * factor,
@@ -507,9 +531,10 @@ int compare_pictures(Renderer& renderer, SDL_GLContext our_context, CanonicalSdl
         for (std::uint32_t row = 0; row < factor; ++row) {
             for (std::uint32_t column = 0; column < factor; ++column) {
                 // The tile's part of the clip square, stretched over the whole of it.
-                const float third = 2.0f / float(factor);
-                const Vec2 corner(-1.0f + float(column) * third, 1.0f - float(row + 1) * third);
-                const Mat3 to_tile = translate(scale(translate(Mat3(1.0f), Vec2(-1.0f, -1.0f)), Vec2(float(factor))), -corner);
+                const float step = 2.0f / float(factor);
+                const Vec2 corner(-1.0f + float(column) * step, 1.0f - float(row + 1) * step);
+                const Mat3 to_tile =
+                    translate(scale(translate(Mat3(1.0f), Vec2(-1.0f, -1.0f)), Vec2(float(factor))), -corner);
                 const auto tile = ours(frame, to_tile);
                 for (std::uint32_t y = 0; y < height; ++y) {
                     std::copy_n(&tile.rgb[std::size_t{y} * width * 3], width * 3,
@@ -528,10 +553,13 @@ int compare_pictures(Renderer& renderer, SDL_GLContext our_context, CanonicalSdl
                     .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
             }
         }
-        const auto ours_picture = quillow::pictures::on_edges(drawn, reference);
-        const auto theirs = quillow::pictures::on_edges(sdl_drawn, reference);
-        std::printf("| %d | %zu | %.2f | %.0f | %.2f | %.0f |\n", frame, ours_picture.edge_pixels, ours_picture.mean,
-                    ours_picture.p95, theirs.mean, theirs.p95);
+        std::printf("| %d | reference | | | | %.4f |\n", frame, light(reference));
+        for (const auto& [name, picture] :
+             {std::pair{"RendererState", &drawn}, std::pair{"SDL_RenderGeometry", &sdl_drawn}}) {
+            const auto edges = quillow::pictures::on_edges(*picture, reference);
+            std::printf("| %d | %s | %.2f | %.0f | %.2f | %.4f |\n", frame, name, edges.mean, edges.p95,
+                        lit_difference(*picture, reference), light(*picture));
+        }
     }
     return 0;
 }
