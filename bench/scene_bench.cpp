@@ -549,8 +549,13 @@ int compare_pictures(Renderer& renderer, SDL_GLContext our_context, CanonicalSdl
             for (const auto& [name, picture] : {std::pair{"ours", &drawn}, std::pair{"sdl", &sdl_drawn},
                                                 std::pair{"reference", &reference}}) {
                 const auto bytes = ostrel::png::encode_srgb(picture->width, picture->height, picture->rgb);
-                std::ofstream(out + "/" + name + ".png", std::ios::binary)
-                    .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+                const std::string path = out + "/" + name + ".png";
+                std::ofstream file(path, std::ios::binary);
+                file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+                if (!file.flush()) {
+                    std::fprintf(stderr, "could not write %s\n", path.c_str());
+                    return 1;
+                }
             }
         }
         std::printf("| %d | reference | | | | %.4f |\n", frame, light(reference));
