@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,11 @@ void soften_velocity_filter(fluid_synth_t* synth)
 
 Sampler::Sampler(const std::filesystem::path& soundfont)
 {
+    // FluidSynth fills its process-wide tables as the first synthesiser is made, and a second one
+    // made at the same moment does not wait for them: the piece it then played came out different
+    // in half the runs. Synthesisers are made one at a time; each plays on its own thereafter.
+    static std::mutex making;
+    const std::lock_guard made(making);
     quiet_fluidsynth();
     if (!std::filesystem::is_regular_file(soundfont))
         throw std::runtime_error("no SoundFont at " + soundfont.string() +

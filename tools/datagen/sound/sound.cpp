@@ -43,18 +43,12 @@ void make_sounds(const std::filesystem::path& dir, std::string_view only)
     std::atomic<std::size_t> next{0};
     std::mutex failure_lock;
     std::exception_ptr failure;
-    // FluidSynth fills its process-wide tables as the first synthesiser is made, and a second one
-    // made at the same moment does not wait for them: the piece it played (Bokeh, beside the first)
-    // came out different in half the runs. The synthesisers are made one at a time.
-    std::mutex making;
     // Each job plays on a synthesiser of its own: one keeps traces of what it played before, so a
     // piece would come out differently after another than alone.
     auto worker = [&] {
         try {
             for (std::size_t i; (i = next++) < jobs.size();) {
-                std::unique_lock made(making);
                 Sampler sampler;
-                made.unlock();
                 jobs[i](sampler);
             }
         } catch (...) {
