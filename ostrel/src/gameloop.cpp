@@ -294,8 +294,10 @@ bool Gameloop::handle_event(SDL_Event& event)
         context_.input.key_went_up(event.key.keysym.scancode);
         break;
     case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
     case SDL_CONTROLLERAXISMOTION:
-        context_.gamepads.went_down(event);
+    case SDL_CONTROLLERDEVICEREMOVED:
+        context_.input.pad_event(event);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -26,8 +26,6 @@ Gamepads& Gamepads::operator=(Gamepads&& other) noexcept
     subsystem_ = std::move(other.subsystem_);
     seen_ = std::move(other.seen_);
     states_ = std::move(other.states_);
-    noted_ = std::exchange(other.noted_, PadState{});
-    any_noted_ = std::exchange(other.any_noted_, false);
     return *this;
 }
 
@@ -56,6 +54,7 @@ std::span<const PadState> Gamepads::update()
     for (std::size_t i = 0; i < pads_.size(); ++i) {
         SDL_GameController* controller = pads_[i].controller.get();
         PadState& state = states_[i];
+        state.id = pads_[i].id;
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
             state.buttons[b] = SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)) != 0;
         }
@@ -63,23 +62,7 @@ std::span<const PadState> Gamepads::update()
             state.axes[a] = SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(a));
         }
     }
-    if (any_noted_) {
-        states_.push_back(std::exchange(noted_, PadState{}));
-        any_noted_ = false;
-    }
     return states_;
-}
-
-void Gamepads::went_down(const SDL_Event& event)
-{
-    if (event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button < SDL_CONTROLLER_BUTTON_MAX) {
-        noted_.buttons[event.cbutton.button] = true;
-        any_noted_ = true;
-    } else if (event.type == SDL_CONTROLLERAXISMOTION && event.caxis.axis < SDL_CONTROLLER_AXIS_MAX) {
-        std::int16_t& axis = noted_.axes[event.caxis.axis];
-        axis = std::max(axis, event.caxis.value);
-        any_noted_ = true;
-    }
 }
 
 void Gamepads::rumble(const Rumble& request) const

@@ -20,6 +20,7 @@ namespace ostrel::gamepad {
 
 // One controller at one think step, indexed by SDL_GameControllerButton and SDL_GameControllerAxis.
 struct PadState {
+    SDL_JoystickID id = -1;  // the controller's instance id, as its events name it
     std::array<bool, SDL_CONTROLLER_BUTTON_MAX> buttons{};
     std::array<std::int16_t, SDL_CONTROLLER_AXIS_MAX> axes{};
 };
@@ -46,11 +47,8 @@ public:
     // Closes the controllers that went away (a button held on one counts as released from now
     // on), opens those that came, and samples every open one. Reads the state that the last event
     // pump left behind.
+    // (A tap that starts and ends between two samples is seen in the events: `Input::pad_event`.)
     std::span<const PadState> update();
-    // Notes a button, or an axis movement, from a controller event the loop pumps. The state is
-    // sampled once a step, so on a slow frame a tap can start and end between two samples; what
-    // was noted counts as down at the next step, and the tap is not lost.
-    void went_down(const SDL_Event& event);
     [[nodiscard]] std::size_t count() const { return pads_.size(); }
 
     // Sent to every open controller that has motors. A controller without them, or an error from
@@ -75,8 +73,6 @@ private:
     // Every joystick already looked at, opened or not, so each is tried once.
     std::vector<SDL_JoystickID> seen_;
     std::vector<PadState> states_;
-    PadState noted_;  // buttons and axes' furthest travel seen in events since the last update
-    bool any_noted_ = false;
 };
 
 }  // namespace ostrel::gamepad

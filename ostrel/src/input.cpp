@@ -32,19 +32,25 @@ bool key_down(SDL_Scancode scancode, std::span<const std::uint8_t> keyboard)
 // An axis is down past half its travel: a trigger pulled more than halfway.
 constexpr int axis_half_travel = SDL_JOYSTICK_AXIS_MAX / 2;
 
-// Whether the controller button or axis SDL knows by `name` is down on any of `pads`.
-bool pad_down(const std::string& name, std::span<const gamepad::PadState> pads)
+// The controller button (its SDL_GameControllerButton) or axis (SDL_CONTROLLER_BUTTON_MAX plus its
+// SDL_GameControllerAxis) that SDL knows by `name`; -1 for unknown or malformed names, which match
+// nothing.
+int pad_control_of(const std::string& name)
 {
-    if (name.find('\0') != std::string::npos) return false;
+    if (name.find('\0') != std::string::npos) return -1;
     const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
-    if (button != SDL_CONTROLLER_BUTTON_INVALID) {
-        return std::ranges::any_of(pads, [&](const gamepad::PadState& pad) { return pad.buttons[button]; });
-    }
+    if (button != SDL_CONTROLLER_BUTTON_INVALID) return button;
     const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
-    if (axis != SDL_CONTROLLER_AXIS_INVALID) {
-        return std::ranges::any_of(pads, [&](const gamepad::PadState& pad) { return pad.axes[axis] > axis_half_travel; });
-    }
-    return false;
+    if (axis != SDL_CONTROLLER_AXIS_INVALID) return static_cast<int>(SDL_CONTROLLER_BUTTON_MAX) + static_cast<int>(axis);
+    return -1;
+}
+
+// Whether `control` (as pad_control_of numbers them) is down on `pad`.
+bool pad_control_down(int control, const gamepad::PadState& pad)
+{
+    if (control < 0) return false;
+    if (control < SDL_CONTROLLER_BUTTON_MAX) return pad.buttons[static_cast<std::size_t>(control)];
+    return pad.axes[static_cast<std::size_t>(control - SDL_CONTROLLER_BUTTON_MAX)] > axis_half_travel;
 }
 
 }  // namespace
@@ -84,9 +90,15 @@ bool Input::binds_key(const InputAction& action, int scancode)
     return std::ranges::any_of(action.binds, [&](const std::string& key) { return scancode_of(key) == scancode; });
 }
 
+bool Input::binds_pad_control(const InputAction& action, int control)
+{
+    return std::ranges::any_of(action.pad_binds, [&](const std::string& name) { return pad_control_of(name) == control; });
+}
+
 bool Input::down_by_keys_or_pads(const InputAction& action) const
 {
-    return action.pad_down || std::ranges::any_of(keys_down_, [&](int key) { return binds_key(action, key); });
+    return std::ranges::any_of(keys_down_, [&](int key) { return binds_key(action, key); }) ||
+           std::ranges::any_of(pad_controls_down_, [&](const PadControl& c) { return binds_pad_control(action, c.control); });
 }
 
 void Input::pointer_event(const SDL_Event& event)
@@ -142,6 +154,44 @@ void Input::key_went_up(int scancode)
     std::erase(keys_down_, scancode);
 }
 
+void Input::pad_event(const SDL_Event& event)
+{
+    PadControl control{};
+    bool down = false;
+    switch (event.type) {
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (event.cbutton.button >= SDL_CONTROLLER_BUTTON_MAX) return;
+        control = {event.cbutton.which, event.cbutton.button};
+        down = event.type == SDL_CONTROLLERBUTTONDOWN;
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (event.caxis.axis >= SDL_CONTROLLER_AXIS_MAX) return;
+        control = {event.caxis.which, SDL_CONTROLLER_BUTTON_MAX + event.caxis.axis};
+        down = event.caxis.value > axis_half_travel;
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(pad_controls_down_, [&](const PadControl& c) { return c.pad == event.cdevice.which; });
+        return;
+    default:
+        return;
+    }
+    const auto found = std::ranges::find(pad_controls_down_, control);
+    if (!down) {
+        if (found != pad_controls_down_.end()) pad_controls_down_.erase(found);
+        return;
+    }
+    // Down already: an axis moving on past half its travel, or a release that went unseen.
+    if (found != pad_controls_down_.end()) return;
+    for (auto& [name, action] : actions_) {
+        if (binds_pad_control(action, control.control) && !down_by_keys_or_pads(action) &&
+            !(action.pointer && pointer_down())) {
+            ++action.presses_waiting;
+        }
+    }
+    pad_controls_down_.push_back(control);
+}
+
 void Input::update(std::span<const gamepad::PadState> pads)
 {
     int length = 0;
@@ -153,10 +203,18 @@ void Input::update(std::span<const gamepad::PadState> pads)
 void Input::update(std::span<const std::uint8_t> keyboard, std::span<const gamepad::PadState> pads)
 {
     keys_down_.clear();
+    pad_controls_down_.clear();
     for (auto& [name, action] : actions_) {
-        action.pad_down = !pads.empty() && std::ranges::any_of(action.pad_binds, [&](const std::string& pad) {
-            return pad_down(pad, pads);
-        });
+        action.pad_down = false;
+        for (const std::string& bind : action.pad_binds) {
+            const int control = pad_control_of(bind);
+            for (const gamepad::PadState& pad : pads) {
+                if (!pad_control_down(control, pad)) continue;
+                action.pad_down = true;
+                const PadControl down{pad.id, control};
+                if (std::ranges::find(pad_controls_down_, down) == pad_controls_down_.end()) pad_controls_down_.push_back(down);
+            }
+        }
         bool keys = false;
         for (const std::string& key : action.binds) {
             const SDL_Scancode scancode = scancode_of(key);

@@ -26,7 +26,7 @@ struct InputAction {
     bool held = false;
     bool held_before = false;
     // Presses seen in the events since the last step and not yet shown: the action went down
-    // from up (a bound key or the pointer) while nothing else held it.
+    // from up (a bound key, controller button or axis, or the pointer) while nothing else held it.
     int presses_waiting = 0;
     bool pad_down = false;  // by the controllers, at the last step
 
@@ -56,6 +56,12 @@ public:
     // themselves. As with keys, each press counts, even one that ends before the next step.
     // Losing the window's focus lets the pointer go.
     void pointer_event(const SDL_Event& event);
+
+    // Follows the controllers between steps, as the keys are followed, from the button, axis and
+    // removal events the loop pumps: each bound button going down, or bound axis passing half its
+    // travel, while nothing else holds the action is a press of its own. Other events change
+    // nothing.
+    void pad_event(const SDL_Event& event);
     [[nodiscard]] bool pointer_down() const { return mouse_down_ || !fingers_.empty(); }
 
     // Samples SDL's keyboard state and the given controllers into every action. Called once per
@@ -76,11 +82,20 @@ private:
         SDL_FingerID finger;
         bool operator==(const Finger&) const = default;
     };
+    // A controller's button (0 to SDL_CONTROLLER_BUTTON_MAX - 1) or axis (SDL_CONTROLLER_BUTTON_MAX
+    // on).
+    struct PadControl {
+        SDL_JoystickID pad;
+        int control;
+        bool operator==(const PadControl&) const = default;
+    };
     static bool binds_key(const InputAction& action, int scancode);
+    static bool binds_pad_control(const InputAction& action, int control);
     [[nodiscard]] bool down_by_keys_or_pads(const InputAction& action) const;
 
     std::unordered_map<std::string, InputAction> actions_;
     std::vector<int> keys_down_;  // bound keys down at the last step, and as the events say since
+    std::vector<PadControl> pad_controls_down_;  // the same for the controllers' bound controls
     bool mouse_down_ = false;
     std::vector<Finger> fingers_;  // those on the screen
 };

@@ -35,8 +35,22 @@ protected:
         core_.reset();
     }
 
-    // One think step as the loop runs it.
-    void step() { input.update(pads.update()); }
+    // One frame of one think step as the loop runs it: the events pumped, then the step.
+    void step()
+    {
+        for (SDL_Event event; SDL_PollEvent(&event) != 0;) input.pad_event(event);
+        input.update(pads.update());
+    }
+    // `count` steps, each shown as 'P' (pressed), 'H' (held) or '.' (up).
+    std::string steps(int count)
+    {
+        std::string shown;
+        for (int i = 0; i < count; ++i) {
+            step();
+            shown += input.pressed("fire") ? 'P' : input.held("fire") ? 'H' : '.';
+        }
+        return shown;
+    }
 
     std::shared_ptr<sdl::Core> core_;
     std::ostringstream console;
@@ -97,28 +111,37 @@ TEST_F(GamepadTest, GamepadTapBetweenTwoStepsStillCounts)
             pad.set_button(SDL_CONTROLLER_BUTTON_B, true);
             pad.set_button(SDL_CONTROLLER_BUTTON_B, false);
         }
-        for (SDL_Event event; SDL_PollEvent(&event) != 0;) pads.went_down(event);
-        step();
-        EXPECT_TRUE(input.pressed("fire"));
-        step();
-        EXPECT_FALSE(input.held("fire"));
+        EXPECT_EQ(steps(2), "P.");
     }
 }
 
-// The controllers change hands (as when the loop takes them over at its start) after a tap was
-// noted and before the step that reads it.
-TEST_F(GamepadTest, GamepadTapNotedBeforeTheControllersMoveStillCounts)
+// A player tapping faster than a loaded machine draws: each tap of one slow frame, on buttons and
+// a trigger of two controllers, is pressed at a step of its own, a step let go between them.
+TEST_F(GamepadTest, GamepadEveryTapOfASlowFrameIsAPressOfItsOwn)
 {
-    VirtualPad pad;
+    VirtualPad first;
+    VirtualPad second;
     step();
-    pad.set_button(SDL_CONTROLLER_BUTTON_X, true);
-    pad.set_button(SDL_CONTROLLER_BUTTON_X, false);
-    for (SDL_Event event; SDL_PollEvent(&event) != 0;) pads.went_down(event);
-    gamepad::Gamepads elsewhere;
-    elsewhere = std::move(pads);
-    pads = std::move(elsewhere);
-    step();
-    EXPECT_TRUE(input.pressed("fire"));
+    first.set_button(SDL_CONTROLLER_BUTTON_A, true);
+    first.set_button(SDL_CONTROLLER_BUTTON_A, false);
+    second.set_trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.8);
+    second.set_trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.0);
+    second.set_trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.1);
+    first.set_button(SDL_CONTROLLER_BUTTON_A, true);
+    first.set_button(SDL_CONTROLLER_BUTTON_A, false);
+    EXPECT_EQ(steps(7), "P.P.P..");
+
+    // A control going down while another holds the action is the same hold, on the same
+    // controller or another; one let go and pressed again before the step is a press of its own.
+    first.set_button(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_EQ(steps(1), "P");
+    first.set_button(SDL_CONTROLLER_BUTTON_B, true);
+    second.set_button(SDL_CONTROLLER_BUTTON_X, true);
+    EXPECT_EQ(steps(1), "H");
+    for (const auto button : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B}) first.set_button(button, false);
+    second.set_button(SDL_CONTROLLER_BUTTON_X, false);
+    first.set_button(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_EQ(steps(3), ".PH");
 }
 
 TEST_F(GamepadTest, GamepadTriggerPastHalfTravelIsHeld)
