@@ -426,7 +426,7 @@ async function playOnAPhone(base) {
 
 // The files a visit keeps, by path.
 const keptFiles = ['/index.html', '/quillow.js', '/quillow.wasm', '/quillow.data', '/quillow.webmanifest',
-                   '/icons/quillow-256.png'];
+                   '/icons/quillow-256.png', '/icons/quillow-512.png'];
 
 // The service worker's caches in the page, and the paths in each.
 function cachesIn(page) {
