@@ -46,8 +46,8 @@ public:
 
     // Closes the controllers that went away (a button held on one counts as released from now
     // on), opens those that came, and samples every open one. Reads the state that the last event
-    // pump left behind.
-    // (A tap that starts and ends between two samples is seen in the events: `Input::pad_event`.)
+    // pump left behind; a tap that starts and ends between two samples is seen in the events
+    // (`Input::pad_event`).
     std::span<const PadState> update();
     [[nodiscard]] std::size_t count() const { return pads_.size(); }
 

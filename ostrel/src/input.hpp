@@ -56,13 +56,13 @@ public:
     // themselves. As with keys, each press counts, even one that ends before the next step.
     // Losing the window's focus lets the pointer go.
     void pointer_event(const SDL_Event& event);
+    [[nodiscard]] bool pointer_down() const { return mouse_down_ || !fingers_.empty(); }
 
     // Follows the controllers between steps, as the keys are followed, from the button, axis and
     // removal events the loop pumps: each bound button going down, or bound axis passing half its
     // travel, while nothing else holds the action is a press of its own. Other events change
     // nothing.
     void pad_event(const SDL_Event& event);
-    [[nodiscard]] bool pointer_down() const { return mouse_down_ || !fingers_.empty(); }
 
     // Samples SDL's keyboard state and the given controllers into every action. Called once per
     // think step by the loop.
@@ -95,7 +95,8 @@ private:
 
     std::unordered_map<std::string, InputAction> actions_;
     std::vector<int> keys_down_;  // bound keys down at the last step, and as the events say since
-    std::vector<PadControl> pad_controls_down_;  // the same for the controllers' bound controls
+    // Bound controller controls down at the last step, and controls down as the events say since.
+    std::vector<PadControl> pad_controls_down_;
     bool mouse_down_ = false;
     std::vector<Finger> fingers_;  // those on the screen
 };
